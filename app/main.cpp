@@ -1,0 +1,37 @@
+#include "app/Startup.h"
+#include "platform/FileSystem.h"
+#include "platform/Fonts.h"
+#include "windows/PBK1.h"
+#include "windows/WindowDirector.h"
+
+#include <QApplication>
+#include <QIcon>
+
+using namespace Qt::StringLiterals;
+
+int main(int argc, char* argv[]) {
+    QApplication application(argc, argv);
+    QApplication::setApplicationName(u"pelbrook"_s);
+    QApplication::setFont(pbk::dialogFont());
+    QApplication::setWindowIcon(QIcon(u":/pictures/sun.svg"_s));
+    // The main window decides when the program ends: Exit or its frame, never another window closing.
+    QApplication::setQuitOnLastWindowClosed(false);
+
+    pbk::QtDialogs dialogs;
+    pbk::SystemClock clock;
+    pbk::QtBeeper beeper;
+    pbk::QtPrinter printer;
+    pbk::ProgramHelpViewer helpViewer;
+    pbk::Services services{dialogs, clock, beeper, printer, helpViewer};
+
+    pbk::AppState state;
+    pbk::WindowDirector director(state, services);
+    pbk::SingleInstance instance;
+    pbk::Startup startup(state, services, director);
+    std::unique_ptr<pbk::Form1> mainWindow =
+        startup.run(instance, pbk::programDirectory(), pbk::Environment::current());
+    if (!mainWindow)
+        return 0;
+    QObject::connect(mainWindow.get(), &pbk::Form1::exitRequested, &application, &QApplication::quit);
+    return QApplication::exec();
+}

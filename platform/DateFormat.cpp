@@ -1,0 +1,84 @@
+#include "platform/DateFormat.h"
+
+#include <QLocale>
+
+#include <array>
+
+using namespace Qt::StringLiterals;
+
+namespace pbk {
+
+namespace {
+
+const std::array<QString, 12>& monthNames() {
+    static const std::array<QString, 12> names = {u"Jan"_s, u"Feb"_s, u"Mar"_s, u"Apr"_s, u"May"_s, u"Jun"_s,
+                                                  u"Jul"_s, u"Aug"_s, u"Sep"_s, u"Oct"_s, u"Nov"_s, u"Dec"_s};
+    return names;
+}
+
+QString twoDigits(int value) {
+    return QStringLiteral("%1").arg(value, 2, 10, QLatin1Char('0'));
+}
+
+} // namespace
+
+QString formatDate(const QDate& date) {
+    return twoDigits(date.day()) + u'-' + monthNames()[date.month() - 1] + u'-' +
+           twoDigits(date.year() % 100);
+}
+
+QString formatDayMonth(const QDate& date) {
+    return twoDigits(date.day()) + u'-' + monthNames()[date.month() - 1];
+}
+
+QString formatTime(const QTime& time) {
+    return twoDigits(time.hour()) + u':' + twoDigits(time.minute());
+}
+
+QString formatTimeWithSeconds(const QTime& time) {
+    return formatTime(time) + u':' + twoDigits(time.second());
+}
+
+QString formatStamp(const QDateTime& moment) {
+    return formatDate(moment.date()) + u' ' + formatTime(moment.time());
+}
+
+QString formatLongDateTime(const QDateTime& moment) {
+    const QTime time = moment.time();
+    const int hour12 = time.hour() % 12 == 0 ? 12 : time.hour() % 12;
+    return QLocale::system().toString(moment.date(), QLocale::LongFormat) + u' ' + QString::number(hour12) +
+           u':' + twoDigits(time.minute()) + (time.hour() < 12 ? u" AM"_s : u" PM"_s);
+}
+
+std::optional<QDate> readDate(QStringView text, const QDate& today) {
+    if (text.size() < 9 || text.at(2) != u'-' || text.at(6) != u'-')
+        return std::nullopt;
+    bool dayOk = false;
+    bool yearOk = false;
+    const int day = text.mid(0, 2).toInt(&dayOk);
+    const int shortYear = text.mid(7, 2).toInt(&yearOk);
+    if (!dayOk || !yearOk || !text.at(0).isDigit() || !text.at(7).isDigit())
+        return std::nullopt;
+    int month = 0;
+    for (int i = 0; i < 12; ++i) {
+        if (text.mid(3, 3).compare(monthNames()[i], Qt::CaseInsensitive) == 0)
+            month = i + 1;
+    }
+    if (month == 0)
+        return std::nullopt;
+    int year = today.year() - today.year() % 100 + shortYear;
+    if (year > today.year() + 49)
+        year -= 100;
+    else if (year < today.year() - 50)
+        year += 100;
+    const QDate date(year, month, day);
+    if (!date.isValid())
+        return std::nullopt;
+    return date;
+}
+
+qint64 calendarDaysTo(const QDate& date, const QDate& today) {
+    return date.daysTo(today);
+}
+
+} // namespace pbk

@@ -1,0 +1,30 @@
+#pragma once
+
+#include <QDate>
+#include <QDateTime>
+#include <QString>
+#include <QStringView>
+
+#include <optional>
+
+namespace pbk {
+
+// Month names are English abbreviations (Jan to Dec) whatever the user's locale, so that texts written
+// on one workstation read back on every other.
+
+QString formatStamp(const QDateTime& moment);     // "dd-mmm-yy hh:mm", always 15 characters
+QString formatDate(const QDate& date);            // "dd-mmm-yy"
+QString formatDayMonth(const QDate& date);        // "dd-mmm"
+QString formatTime(const QTime& time);            // "hh:mm"
+QString formatTimeWithSeconds(const QTime& time); // "hh:mm:ss"
+// The system's long date format, a blank, then "h:mm AM" or "h:mm PM".
+QString formatLongDateTime(const QDateTime& moment);
+
+// Reads "dd-mmm-yy" (the first nine characters of a stamp) back as a date. A two-digit year is taken
+// within fifty years of today's year, so a stamp reads back as the year it was written.
+std::optional<QDate> readDate(QStringView text, const QDate& today);
+
+// Calendar days from date to today, by date alone; negative for a date in the future.
+qint64 calendarDaysTo(const QDate& date, const QDate& today);
+
+} // namespace pbk

@@ -1,0 +1,96 @@
+#include "platform/FileSystem.h"
+
+#include "platform/Paths.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QFileInfo>
+
+#include <cerrno>
+#include <cstring>
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+using namespace Qt::StringLiterals;
+
+namespace pbk {
+
+namespace {
+
+QString systemError(int error) {
+    return QString::fromLocal8Bit(std::strerror(error));
+}
+
+bool endsWithTxt(const char* name) {
+    const std::size_t length = std::strlen(name);
+    return length >= 4 && strncasecmp(name + length - 4, ".txt", 4) == 0;
+}
+
+} // namespace
+
+std::optional<QStringList> listTextFiles(const QString& directory) {
+    const QByteArray local = QFile::encodeName(localPath(directory.isEmpty() ? u"/"_s : directory));
+    DIR* dir = ::opendir(local.constData());
+    if (!dir)
+        return std::nullopt;
+    QStringList names;
+    while (const dirent* entry = ::readdir(dir)) {
+        if (entry->d_name[0] == '.' || !endsWithTxt(entry->d_name))
+            continue;
+        bool regular = entry->d_type == DT_REG;
+        if (entry->d_type == DT_UNKNOWN || entry->d_type == DT_LNK) {
+            struct stat st {};
+            regular = ::fstatat(::dirfd(dir), entry->d_name, &st, 0) == 0 && S_ISREG(st.st_mode);
+        }
+        if (regular)
+            names.append(QFile::decodeName(entry->d_name));
+    }
+    ::closedir(dir);
+    return names;
+}
+
+std::optional<QDateTime> modificationTime(const QString& path) {
+    struct stat st {};
+    if (::stat(QFile::encodeName(localPath(path)).constData(), &st) != 0)
+        return std::nullopt;
+    const qint64 msecs = qint64(st.st_mtim.tv_sec) * 1000 + st.st_mtim.tv_nsec / 1000000;
+    return QDateTime::fromMSecsSinceEpoch(msecs);
+}
+
+bool canOpenForReading(const QString& path, QString* error) {
+    const int fd = ::open(QFile::encodeName(localPath(path)).constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        if (error)
+            *error = systemError(errno);
+        return false;
+    }
+    struct stat st {};
+    const bool directory = ::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode);
+    ::close(fd);
+    if (directory) {
+        if (error)
+            *error = systemError(EISDIR);
+        return false;
+    }
+    return true;
+}
+
+bool canOpenForAppending(const QString& path, QString* error) {
+    const int fd = ::open(QFile::encodeName(localPath(path)).constData(),
+                          O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666);
+    if (fd < 0) {
+        if (error)
+            *error = systemError(errno);
+        return false;
+    }
+    ::close(fd);
+    return true;
+}
+
+QString programDirectory() {
+    return QCoreApplication::applicationDirPath();
+}
+
+} // namespace pbk

@@ -1,0 +1,77 @@
+#include "platform/Paths.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+#include <sys/stat.h>
+
+using namespace Qt::StringLiterals;
+
+namespace pbk {
+
+namespace {
+
+bool exists(const QString& path) {
+    struct stat st {};
+    return ::lstat(QFile::encodeName(path).constData(), &st) == 0;
+}
+
+// The entry of directory whose name equals name regardless of letter case, or name itself.
+QString matchName(const QString& directory, const QString& name) {
+    const QString candidate = directory.endsWith(u'/') ? directory + name : directory + u'/' + name;
+    if (exists(candidate))
+        return name;
+    const QDir dir(directory.isEmpty() ? u"/"_s : directory);
+    const QStringList entries =
+        dir.entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Unsorted);
+    for (const QString& entry : entries) {
+        if (entry.compare(name, Qt::CaseInsensitive) == 0)
+            return entry;
+    }
+    return name;
+}
+
+} // namespace
+
+bool hasDriveLetter(const QString& path) {
+    return path.size() >= 2 && path.at(1) == u':' && path.at(0).isLetter() && path.at(0).unicode() < 128;
+}
+
+QString localPath(const QString& configuredPath) {
+    QString path = configuredPath;
+    path.replace(u'\\', u'/');
+    if (hasDriveLetter(path)) {
+        const QString rest = path.mid(2);
+        path = u"/mnt/"_s + path.at(0).toLower() +
+               (rest.startsWith(u'/') || rest.isEmpty() ? u""_s : u"/"_s) + rest;
+    }
+    if (path.isEmpty())
+        return path;
+
+    const bool absolute = path.startsWith(u'/');
+    const QStringList names = path.split(u'/', Qt::SkipEmptyParts);
+    QString resolved = absolute ? u"/"_s : QString();
+    bool matching = true; // once a name is missing, nothing below it can exist
+    for (const QString& name : names) {
+        QString part = name;
+        if (matching && name != u"."_s && name != u".."_s) {
+            const QString base = resolved.isEmpty() ? u"."_s : resolved;
+            part = matchName(base, name);
+            const QString next = base.endsWith(u'/') ? base + part : base + u'/' + part;
+            matching = exists(next);
+        }
+        if (!resolved.isEmpty() && !resolved.endsWith(u'/'))
+            resolved += u'/';
+        resolved += part;
+    }
+    if (path.endsWith(u'/') && !resolved.endsWith(u'/'))
+        resolved += u'/';
+    return resolved;
+}
+
+QString joinPath(const QString& directory, const QString& name) {
+    const bool backslash = hasDriveLetter(directory) || directory.contains(u'\\');
+    return directory + (backslash ? u'\\' : u'/') + name;
+}
+
+} // namespace pbk

@@ -1,0 +1,42 @@
+#pragma once
+
+#include <QString>
+
+#include <memory>
+
+namespace pbk {
+
+// One printed document: lines go down the page in the current font size, a full page starts the next.
+class PrintJob {
+public:
+    virtual ~PrintJob() = default;
+    // Sets the font size, in points, for the lines that follow.
+    virtual void setFontSize(int points) = 0;
+    // Prints one line as it stands; nothing wraps.
+    virtual void printLine(const QString& line) = 0;
+    // Ends the document, releasing it to the printer; false when the printer refused it.
+    virtual bool end() = 0;
+    // Drops the unfinished document so that nothing of it prints.
+    virtual void abandon() = 0;
+};
+
+// The system's default printer.
+class Printer {
+public:
+    virtual ~Printer() = default;
+    // Starts a document; nullptr when there is no default printer or the job cannot start.
+    virtual std::unique_ptr<PrintJob> begin() = 0;
+};
+
+// Prints through Qt: on the system's default printer (CUPS on Linux), or into a PDF file when one is named.
+class QtPrinter final : public Printer {
+public:
+    QtPrinter() = default;
+    explicit QtPrinter(QString pdfFile);
+    std::unique_ptr<PrintJob> begin() override;
+
+private:
+    QString m_pdfFile;
+};
+
+} // namespace pbk

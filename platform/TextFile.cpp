@@ -1,0 +1,168 @@
+#include "platform/TextFile.h"
+
+#include "platform/Paths.h"
+
+#include <QFileInfo>
+#include <QStringDecoder>
+
+#include <array>
+
+using namespace Qt::StringLiterals;
+
+namespace pbk {
+
+namespace {
+
+// Windows-1252 differs from Latin-1 only in 0x80-0x9F; the five unassigned bytes keep their C1 code points.
+constexpr std::array<char16_t, 32> kHighControls = {
+    0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
+    0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
+    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
+
+constexpr qsizetype kChunkSize = 64 * 1024;
+
+bool isAscii(QByteArrayView bytes) {
+    for (const char c : bytes) {
+        if (static_cast<unsigned char>(c) >= 0x80)
+            return false;
+    }
+    return true;
+}
+
+std::optional<QString> decodeUtf8(QByteArrayView bytes) {
+    QStringDecoder decoder(QStringConverter::Utf8, QStringConverter::Flag::Stateless);
+    QString text = decoder(bytes);
+    if (decoder.hasError())
+        return std::nullopt;
+    return text;
+}
+
+} // namespace
+
+QString decodeText(QByteArrayView bytes, TextEncoding encoding) {
+    if (encoding == TextEncoding::Utf8)
+        return QString::fromUtf8(bytes);
+    QString text(bytes.size(), Qt::Uninitialized);
+    QChar* out = text.data();
+    for (const char c : bytes) {
+        const auto byte = static_cast<unsigned char>(c);
+        *out++ = (byte >= 0x80 && byte < 0xA0) ? QChar(kHighControls[byte - 0x80]) : QChar(char16_t(byte));
+    }
+    return text;
+}
+
+QByteArray encodeText(QStringView text, TextEncoding encoding) {
+    if (encoding == TextEncoding::Utf8)
+        return text.toUtf8();
+    QByteArray bytes;
+    bytes.reserve(text.size());
+    for (const QChar ch : text) {
+        const char16_t code = ch.unicode();
+        if (code < 0x80 || (code >= 0xA0 && code <= 0xFF)) {
+            bytes.append(static_cast<char>(code));
+            continue;
+        }
+        char mapped = '?';
+        for (std::size_t i = 0; i < kHighControls.size(); ++i) {
+            if (kHighControls[i] == code) {
+                mapped = static_cast<char>(0x80 + i);
+                break;
+            }
+        }
+        bytes.append(mapped);
+    }
+    return bytes;
+}
+
+LineReader::LineReader(const QString& path)
+    : m_file(localPath(path)) {
+    if (QFileInfo(m_file.fileName()).isDir()) {
+        m_error = u"Is a directory"_s;
+        return;
+    }
+    m_open = m_file.open(QIODevice::ReadOnly);
+    if (!m_open)
+        m_error = m_file.errorString();
+}
+
+LineReader::LineReader(const QString& path, TextEncoding encoding)
+    : LineReader(path) {
+    m_detect = false;
+    m_encoding = encoding;
+}
+
+bool LineReader::nextRawLine(QByteArray& raw) {
+    for (;;) {
+        const char* data = m_buffer.constData();
+        const qsizetype size = m_buffer.size();
+        for (qsizetype i = m_position; i < size; ++i) {
+            if (data[i] != '\r' && data[i] != '\n')
+                continue;
+            // A CR at the end of the buffer may be the first half of CR LF: read on before deciding.
+            if (data[i] == '\r' && i + 1 == size && !m_atEnd)
+                break;
+            raw = m_buffer.mid(m_position, i - m_position);
+            m_position = (data[i] == '\r' && i + 1 < size && data[i + 1] == '\n') ? i + 2 : i + 1;
+            return true;
+        }
+        if (m_atEnd) {
+            if (m_position >= size)
+                return false;
+            raw = m_buffer.mid(m_position);
+            m_position = size;
+            return true;
+        }
+        m_buffer.remove(0, m_position);
+        m_position = 0;
+        const QByteArray chunk = m_file.read(kChunkSize);
+        if (chunk.isEmpty())
+            m_atEnd = true;
+        m_buffer.append(chunk);
+    }
+}
+
+bool LineReader::readLine(QString& line) {
+    if (!m_open)
+        return false;
+    QByteArray raw;
+    if (!nextRawLine(raw))
+        return false;
+    if (m_detect && m_encoding == TextEncoding::Utf8) {
+        if (std::optional<QString> text = decodeUtf8(raw)) {
+            m_sawNonAscii = m_sawNonAscii || !isAscii(raw);
+            line = *text;
+            return true;
+        }
+        m_encoding = TextEncoding::Windows1252;
+        m_ambiguous = m_sawNonAscii;
+    }
+    line = decodeText(raw, m_encoding);
+    return true;
+}
+
+std::optional<TextDocument> readTextFile(const QString& path, QString* error) {
+    TextDocument document;
+    {
+        LineReader reader(path);
+        if (!reader.isOpen()) {
+            if (error)
+                *error = reader.errorString();
+            return std::nullopt;
+        }
+        QString line;
+        while (reader.readLine(line))
+            document.lines.append(line);
+        document.encoding = reader.encoding();
+        if (!reader.decodedAmbiguously())
+            return document;
+    }
+    // The file proved to be Windows-1252 after earlier lines had been read as UTF-8: read it again whole.
+    LineReader reader(path, TextEncoding::Windows1252);
+    document.lines.clear();
+    QString line;
+    while (reader.readLine(line))
+        document.lines.append(line);
+    return document;
+}
+
+} // namespace pbk

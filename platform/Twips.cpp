@@ -1,0 +1,25 @@
+#include "platform/Twips.h"
+
+#include <QWidget>
+
+#include <cmath>
+
+namespace pbk {
+
+int twipsToPixels(const QWidget* widget, int twips) {
+    const int dpi = widget ? widget->logicalDpiX() : 96;
+    return static_cast<int>(std::lround(twips * dpi / 1440.0));
+}
+
+void placeControl(QWidget* control, int left, int top, int width, int height) {
+    control->setGeometry(twipsToPixels(control, left), twipsToPixels(control, top),
+                         twipsToPixels(control, width), twipsToPixels(control, height));
+}
+
+void placeWindow(QWidget* window, int clientWidth, int clientHeight) {
+    window->resize(twipsToPixels(window, clientWidth), twipsToPixels(window, clientHeight));
+    // move() places the frame of a top-level window, so the outer corner lands at Left 200, Top 600.
+    window->move(twipsToPixels(window, 200), twipsToPixels(window, 600));
+}
+
+} // namespace pbk

@@ -1,0 +1,202 @@
+#include "app/Startup.h"
+#include "support/Fakes.h"
+#include "support/TestFiles.h"
+#include "windows/PBK1.h"
+#include "windows/WindowDirector.h"
+
+#include <QApplication>
+#include <QProcess>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <unistd.h>
+
+using namespace Qt::StringLiterals;
+using namespace pbk;
+
+// A start-up with fakes for the boxes and the clock, on a program directory of its own.
+struct StartupFixture {
+    QTemporaryDir dir;
+    test::FakeDialogs dialogs;
+    test::FakeClock clock;
+    test::FakeBeeper beeper;
+    test::NoPrinter printer;
+    test::FakeHelpViewer helpViewer;
+    Services services{dialogs, clock, beeper, printer, helpViewer};
+    AppState state;
+    WindowDirector director{state, services};
+
+    StartupFixture() { clock.moment = QDateTime(QDate(1996, 3, 5), QTime(14, 7, 31)); }
+
+    void writeConfiguration(const QByteArray& extra = {}) {
+        const QString motd =
+            test::writeFile(dir.filePath(u"motd"_s), "News\r\n", QDateTime(QDate(1996, 3, 4), QTime(9, 15)));
+        test::writeFile(dir.filePath(u"pbk.ini"_s),
+                        "TODAYFI=" + motd.toUtf8() + "\r\nSUPPORT=x1234\r\nFIRSTFO=NO\r\n" + extra);
+    }
+
+    std::unique_ptr<Form1> start(const QStringList& environment = {}) {
+        SingleInstance instance(dir.filePath(u"pelbrook.lock"_s));
+        return Startup(state, services, director).run(instance, dir.path(), Environment(environment));
+    }
+};
+
+class TestStartup : public QObject {
+    Q_OBJECT
+private slots:
+    void showsTheMainWindowWithItsLines();
+    void readsTheUsersNameAndAccess_data();
+    void readsTheUsersNameAndAccess();
+    void saysOnceThatDefaultsAreAssumed();
+    void goesOnWithoutTheNewsFile();
+    void refusesASecondCopyInThisProcess();
+    void refusesASecondCopyWhileTheFirstRuns();
+    void closingTheFrameEndsTheProgram();
+};
+
+void TestStartup::showsTheMainWindowWithItsLines() {
+    StartupFixture f;
+    f.writeConfiguration();
+    const std::unique_ptr<Form1> form = f.start();
+    QVERIFY(form);
+    QVERIFY(form->isVisible());
+    QVERIFY(f.dialogs.messages.isEmpty());
+    QCOMPARE(form->windowTitle(), u"Pelbrook 05-Mar/14:07"_s);
+    QCOMPARE(form->controls().Label1->text(), u"Latest news: 04-Mar-96 09:15"_s);
+    QCOMPARE(form->controls().Label2->text(), u"Support: x1234"_s);
+    QCOMPARE(form->controls().Label3->text(), QString());
+    QCOMPARE(f.state.LatestNewsStamp, u"04-Mar-96 09:15"_s);
+    QCOMPARE(form->controls().Timer1->interval(), 60000);
+    QVERIFY(form->controls().Timer1->isActive());
+    QCOMPARE(form->controls().Timer2->interval(), 60000);
+    QVERIFY(form->controls().Timer2->isActive());
+    QCOMPARE(form->focusWidget(), form->controls().Command7);
+    QCOMPARE(form->cursor().shape(), Qt::ArrowCursor);
+
+    // The clock keeps the caption current.
+    f.clock.moment = f.clock.moment.addSecs(60);
+    form->onTimer2Tick();
+    QCOMPARE(form->windowTitle(), u"Pelbrook 05-Mar/14:08"_s);
+
+    // Screen readers can tell the picture buttons apart.
+    QStringList names;
+    for (int i = 0; i < 6; ++i)
+        names.append(form->controls().pictureButton(i)->accessibleName());
+    names.removeDuplicates();
+    QCOMPARE(names.size(), 6);
+}
+
+void TestStartup::readsTheUsersNameAndAccess_data() {
+    QTest::addColumn<QStringList>("environment");
+    QTest::addColumn<QString>("fullName");
+    QTest::addColumn<std::optional<bool>>("admin");
+    QTest::addColumn<QString>("description");
+    const QString access = u"You have administrator access"_s;
+    QTest::newRow("nothing set") << QStringList{u"HOME=/home/ann"_s} << u"Not set"_s << std::optional<bool>()
+                                 << QString();
+    QTest::newRow("yes") << QStringList{u"PBKADMIN=yes"_s} << u"Not set"_s << std::optional<bool>(true)
+                         << access;
+    QTest::newRow("Yes") << QStringList{u"PBKADMIN=Yes"_s} << u"Not set"_s << std::optional<bool>(true)
+                         << access;
+    QTest::newRow("YES") << QStringList{u"PBKADMIN=YES"_s} << u"Not set"_s << std::optional<bool>(true)
+                         << access;
+    QTest::newRow("leading blank") << QStringList{u"PBKADMIN= yes"_s} << u"Not set"_s
+                                   << std::optional<bool>(false) << QString();
+    QTest::newRow("Y") << QStringList{u"PBKADMIN=Y"_s} << u"Not set"_s << std::optional<bool>(false)
+                       << QString();
+    QTest::newRow("no") << QStringList{u"PBKADMIN=no"_s} << u"Not set"_s << std::optional<bool>(false)
+                        << QString();
+    QTest::newRow("full name with blanks")
+        << QStringList{u"FULLNAME= Ann  Smith "_s} << u" Ann  Smith "_s << std::optional<bool>() << QString();
+    QTest::newRow("longer name looks FULLNAME up")
+        << QStringList{u"FULLNAMES=x"_s, u"FULLNAME=Ann"_s} << u"Ann"_s << std::optional<bool>() << QString();
+    QTest::newRow("longer name alone gives empty")
+        << QStringList{u"FULLNAMES=x"_s} << QString() << std::optional<bool>() << QString();
+    QTest::newRow("lower-case name ignored")
+        << QStringList{u"fullname=Ann"_s} << u"Not set"_s << std::optional<bool>() << QString();
+}
+
+void TestStartup::readsTheUsersNameAndAccess() {
+    QFETCH(QStringList, environment);
+    QFETCH(QString, fullName);
+    QFETCH(std::optional<bool>, admin);
+    QFETCH(QString, description);
+    StartupFixture f;
+    f.writeConfiguration();
+    const std::unique_ptr<Form1> form = f.start(environment);
+    QCOMPARE(f.state.UserFullName, fullName);
+    QCOMPARE(f.state.AdminMode, admin);
+    QCOMPARE(form->controls().Label3->text(), description);
+}
+
+void TestStartup::saysOnceThatDefaultsAreAssumed() {
+    StartupFixture f;
+    f.state.settings.SupportNumber = u"stale"_s;
+    const std::unique_ptr<Form1> form = f.start();
+    QVERIFY(form);
+    QCOMPARE(f.dialogs.messages, QStringList{u"No PBK.INI file found - assuming defaults"_s});
+    QCOMPARE(f.dialogs.pointerWasBusy, QList<bool>{false});
+    QCOMPARE(form->controls().Label2->text(), u"Support: x4222"_s);
+}
+
+void TestStartup::goesOnWithoutTheNewsFile() {
+    StartupFixture f;
+    test::writeFile(f.dir.filePath(u"pbk.ini"_s),
+                    "TODAYFI=" + f.dir.filePath(u"missing"_s).toUtf8() + "\r\nFIRSTFO=NO\r\nSUPPORT=\r\n");
+    const std::unique_ptr<Form1> form = f.start();
+    QVERIFY(form);
+    QCOMPARE(f.state.LatestNewsStamp, QString());
+    QCOMPARE(form->controls().Label1->text(), u"Latest news: "_s);
+    QCOMPARE(form->controls().Label2->text(), u"Support: "_s);
+}
+
+void TestStartup::refusesASecondCopyInThisProcess() {
+    StartupFixture f;
+    f.writeConfiguration();
+    SingleInstance first(f.dir.filePath(u"pelbrook.lock"_s));
+    QVERIFY(first.acquire());
+    QVERIFY(!f.start());
+    QCOMPARE(f.dialogs.messages, QStringList{u"Sorry - you're already running this program"_s});
+    QVERIFY(QApplication::topLevelWidgets().isEmpty());
+}
+
+void TestStartup::refusesASecondCopyWhileTheFirstRuns() {
+    QTemporaryDir runtime;
+    QProcess first;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(u"XDG_RUNTIME_DIR"_s, runtime.path());
+    environment.insert(u"QT_QPA_PLATFORM"_s, u"offscreen"_s);
+    first.setProcessEnvironment(environment);
+    first.start(QStringLiteral(PBK_PROGRAM), {});
+    QVERIFY(first.waitForStarted());
+    const QString lockPath = runtime.filePath(u"pelbrook-"_s + QString::number(::getuid()) + u".lock"_s);
+    QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(lockPath), 20000);
+
+    StartupFixture f;
+    f.writeConfiguration();
+    SingleInstance second(lockPath);
+    QVERIFY(!Startup(f.state, f.services, f.director).run(second, f.dir.path(), Environment({})));
+    QCOMPARE(f.dialogs.messages, QStringList{u"Sorry - you're already running this program"_s});
+    QCOMPARE(first.state(), QProcess::Running);
+
+    first.kill();
+    first.waitForFinished();
+    // A copy that died leaves a lock the next copy takes over.
+    SingleInstance next(lockPath);
+    QVERIFY(next.acquire());
+}
+
+void TestStartup::closingTheFrameEndsTheProgram() {
+    StartupFixture f;
+    f.writeConfiguration();
+    const std::unique_ptr<Form1> form = f.start();
+    QSignalSpy exits(form.get(), &Form1::exitRequested);
+    form->close();
+    QCOMPARE(exits.size(), 1);
+    form->controls().Command7->click();
+    QCOMPARE(exits.size(), 2);
+}
+
+QTEST_MAIN(TestStartup)
+#include "tst_startup.moc"
