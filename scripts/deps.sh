@@ -4,7 +4,7 @@
 set -euo pipefail
 
 packages=(cmake g++ make qt6-base-dev qt6-base-dev-tools qt6-svg-dev libqt6svg6 fonts-liberation2
-          clang-format "$@")
+          clang-format poppler-utils "$@")
 
 missing=()
 for package in "${packages[@]}"; do

@@ -1,6 +1,6 @@
 #include "app/Startup.h"
-#include "support/Fakes.h"
 #include "support/TestFiles.h"
+#include "support/WindowFixture.h"
 #include "windows/PBK1.h"
 #include "windows/WindowDirector.h"
 
@@ -16,17 +16,7 @@ using namespace Qt::StringLiterals;
 using namespace pbk;
 
 // A start-up with fakes for the boxes and the clock, on a program directory of its own.
-struct StartupFixture {
-    QTemporaryDir dir;
-    test::FakeDialogs dialogs;
-    test::FakeClock clock;
-    test::FakeBeeper beeper;
-    test::NoPrinter printer;
-    test::FakeHelpViewer helpViewer;
-    Services services{dialogs, clock, beeper, printer, helpViewer};
-    AppState state;
-    WindowDirector director{state, services};
-
+struct StartupFixture : test::WindowFixture {
     StartupFixture() { clock.moment = QDateTime(QDate(1996, 3, 5), QTime(14, 7, 31)); }
 
     void writeConfiguration(const QByteArray& extra = {}) {

@@ -57,6 +57,15 @@ public:
     int attempts = 0;
 };
 
+// Hands each job to whichever printer a test chose.
+class SwitchPrinter final : public Printer {
+public:
+    explicit SwitchPrinter(Printer* first)
+        : target(first) {}
+    std::unique_ptr<PrintJob> begin() override { return target->begin(); }
+    Printer* target;
+};
+
 class FakeHelpViewer final : public HelpViewer {
 public:
     bool open(const QString& viewer, const QString& helpFile) override {

@@ -1,0 +1,52 @@
+#pragma once
+
+// Runs a piece of a test in a forked child, for what the test process itself cannot be: a user without
+// root's power over permission bits, or a process whose files may grow only so far (a write that fails
+// part-way, as on a full disk). Use it from GUI-less tests: the child runs QtCore file code only.
+
+#include <functional>
+
+#include <csignal>
+#include <grp.h>
+#include <pwd.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace pbk::test {
+
+struct ChildLimits {
+    // Run as the unprivileged user "nobody" (only when the test runs as root); the fixture must be
+    // reachable by that user (chmod the temporary directory).
+    bool asNobody = false;
+    // The largest file the child may write, in bytes; a write beyond it fails with EFBIG. -1: no limit.
+    long long fileSizeLimit = -1;
+};
+
+// The body's return value as the child's exit code; 255 when the child could not be set up.
+inline int runInChild(const std::function<int()>& body, ChildLimits limits = {}) {
+    const pid_t pid = ::fork();
+    if (pid < 0)
+        return 255;
+    if (pid == 0) {
+        if (limits.fileSizeLimit >= 0) {
+            std::signal(SIGXFSZ, SIG_IGN);
+            rlimit limit{rlim_t(limits.fileSizeLimit), rlim_t(limits.fileSizeLimit)};
+            if (::setrlimit(RLIMIT_FSIZE, &limit) != 0)
+                ::_exit(255);
+        }
+        if (limits.asNobody && ::geteuid() == 0) {
+            const passwd* nobody = ::getpwnam("nobody");
+            if (!nobody || ::setgroups(0, nullptr) != 0 || ::setgid(nobody->pw_gid) != 0 ||
+                ::setuid(nobody->pw_uid) != 0)
+                ::_exit(255);
+        }
+        ::_exit(body());
+    }
+    int status = 0;
+    if (::waitpid(pid, &status, 0) != pid || !WIFEXITED(status))
+        return 255;
+    return WEXITSTATUS(status);
+}
+
+} // namespace pbk::test

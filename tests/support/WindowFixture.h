@@ -1,0 +1,40 @@
+#pragma once
+
+// Everything a window needs, with fakes for the boxes, the beep, the clock, the printer and the help
+// viewer, and a temporary folder for its files. Build any window alone through `director`.
+
+#include "app/AppState.h"
+#include "support/Fakes.h"
+
+#include "platform/Printer.h"
+#include "windows/WindowDirector.h"
+
+#include <QTemporaryDir>
+
+namespace pbk::test {
+
+struct WindowFixture {
+    QTemporaryDir dir;
+    FakeDialogs dialogs;
+    FakeClock clock;
+    FakeBeeper beeper;
+    FakeHelpViewer helpViewer;
+    // No default printer until a test calls printToPdf().
+    NoPrinter noPrinter;
+    std::unique_ptr<QtPrinter> pdfPrinter;
+    SwitchPrinter printer{&noPrinter};
+    AppState state;
+    Services services{dialogs, clock, beeper, printer, helpViewer};
+    WindowDirector director{state, services};
+
+    QString path(const QString& name) const { return dir.filePath(name); }
+
+    // From now on print jobs go into a real PDF file, whose path this returns.
+    QString printToPdf(const QString& name = QStringLiteral("printed.pdf")) {
+        pdfPrinter = std::make_unique<QtPrinter>(path(name));
+        printer.target = pdfPrinter.get();
+        return path(name);
+    }
+};
+
+} // namespace pbk::test
