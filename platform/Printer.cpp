@@ -1,5 +1,7 @@
 #include "platform/Printer.h"
 
+#include "platform/TextFile.h"
+
 #include <QFile>
 #include <QFont>
 #include <QFontMetricsF>
@@ -95,6 +97,24 @@ std::unique_ptr<PrintJob> QtPrinter::begin() {
     if (!job->start())
         return nullptr;
     return job;
+}
+
+PrintResult printFile(Printer& printer, const QString& heading, const QString& path, qsizetype maxColumns) {
+    std::unique_ptr<PrintJob> job = printer.begin();
+    if (!job)
+        return PrintResult::NoPrinter;
+    job->setFontSize(12);
+    job->printLine(heading);
+    job->setFontSize(10);
+    LineReader reader(path);
+    if (!reader.isOpen()) {
+        job->abandon();
+        return PrintResult::CannotOpen;
+    }
+    QString line;
+    while (reader.readLine(line))
+        job->printLine(maxColumns > 0 ? line.left(maxColumns) : line);
+    return job->end() ? PrintResult::Sent : PrintResult::Failed;
 }
 
 } // namespace pbk

@@ -39,4 +39,17 @@ private:
     QString m_pdfFile;
 };
 
+enum class PrintResult {
+    Sent,       // the document went to the printer
+    NoPrinter,  // there is no default printer, or the job could not start
+    CannotOpen, // the file could not be opened; the job was dropped
+    Failed,     // the printer refused the finished document
+};
+
+// Prints one document: the heading at 12 points, then every line of the file at 10 points, one printed
+// line per file line, cut to maxColumns characters when that is above 0. When the file cannot be opened
+// the job is abandoned, so no stray heading page comes out.
+PrintResult printFile(Printer& printer, const QString& heading, const QString& path,
+                      qsizetype maxColumns = 0);
+
 } // namespace pbk

@@ -27,7 +27,7 @@ inline QList<PdfLine> pdfLines(const QString& pdfPath) {
     QList<PdfLine> lines;
     int page = 0;
     static const QRegularExpression tokens(QStringLiteral(
-        R"(<page\b|<line\b|<word xMin="([\d.]+)" yMin="([\d.]+)" xMax="([\d.]+)" yMax="([\d.]+)">([^<]*)</word>)"));
+        R"re(<page\b|<line\b|<word xMin="([\d.]+)" yMin="([\d.]+)" xMax="([\d.]+)" yMax="([\d.]+)">([^<]*)</word>)re"));
     for (const QRegularExpressionMatch& match : tokens.globalMatch(html)) {
         const QString token = match.captured(0);
         if (token.startsWith(QStringLiteral("<page"))) {
@@ -42,6 +42,8 @@ inline QList<PdfLine> pdfLines(const QString& pdfPath) {
                 .replace(QStringLiteral("&gt;"), QStringLiteral(">"))
                 .replace(QStringLiteral("&quot;"), QStringLiteral("\""))
                 .replace(QStringLiteral("&apos;"), QStringLiteral("'"));
+            // Ligatures ("fi") come back as one character: compare the plain letters.
+            word = word.normalized(QString::NormalizationForm_KC);
             line.text += (line.text.isEmpty() ? QString() : QStringLiteral(" ")) + word;
             line.height = std::max(line.height, match.captured(4).toDouble() - match.captured(2).toDouble());
         }
