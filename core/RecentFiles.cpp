@@ -1,1 +1,32 @@
 #include "core/RecentFiles.h"
+
+#include "platform/DateFormat.h"
+#include "platform/FileSystem.h"
+#include "platform/Paths.h"
+
+namespace pbk {
+
+bool isWithinDays(const QDate& date, double dayWindow, const QDate& today) {
+    // Strictly below: a file of age 1 is outside a window of 1.
+    return static_cast<double>(calendarDaysTo(date, today)) < dayWindow;
+}
+
+int CountRecentFiles(const QString& directory, double dayWindow, const QDate& today) {
+    const std::optional<QStringList> names = listTextFiles(directory);
+    if (!names)
+        return 0;
+    int count = 0;
+    for (const QString& name : *names) {
+        const std::optional<QDateTime> modified = modificationTime(joinPath(directory, name));
+        if (modified && isWithinDays(modified->date(), dayWindow, today))
+            ++count;
+    }
+    return count;
+}
+
+bool isStampOfToday(const QString& stamp, const QDate& today) {
+    const std::optional<QDate> date = readDate(stamp, today);
+    return date && isWithinDays(*date, 1, today);
+}
+
+} // namespace pbk

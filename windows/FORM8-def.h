@@ -1,1 +1,72 @@
 #pragma once
+
+#include "platform/Fonts.h"
+#include "platform/SSPanel.h"
+#include "platform/Twips.h"
+
+#include <QLabel>
+#include <QWidget>
+
+namespace pbk {
+
+// The status panel as drawn: a title strip, three heading/value rows and the "Point to remove" strip. The
+// headings end at one right edge and the values start at one left edge. Nothing here takes the focus, and
+// no control passes a pointer movement on to the window: only the bare background removes the panel.
+struct Form8Definition {
+    SSPanel* Panel3D2 = nullptr;
+    QLabel* Label1 = nullptr;
+    QLabel* Label2 = nullptr;
+    QLabel* Label3 = nullptr;
+    QLabel* Label4 = nullptr;
+    QLabel* Label5 = nullptr;
+    QLabel* Label6 = nullptr;
+    SSPanel* Panel3D1 = nullptr;
+
+    void setup(QWidget* form) {
+        form->setWindowTitle(QStringLiteral("Pelbrook Status"));
+        QPalette palette = form->palette();
+        palette.setColor(QPalette::Window, QColor(192, 192, 192));
+        form->setPalette(palette);
+        form->setAutoFillBackground(true);
+
+        Panel3D2 = panel(form, QStringLiteral("Pelbrook Status"), 0, dialogFont());
+        Label1 = label(form, 600, 300, 1332, statedFont(7.8), Qt::AlignRight);
+        Label1->setText(QStringLiteral("Latest news:"));
+        Label2 = label(form, 2040, 300, 2772, dialogFont(), Qt::AlignLeft);
+        QPalette black = Label2->palette();
+        black.setColor(QPalette::WindowText, QColor(0, 0, 0));
+        Label2->setPalette(black);
+        Label3 = label(form, 120, 480, 1812, statedFont(7.8), Qt::AlignRight);
+        Label4 = label(form, 2040, 480, 2772, dialogFont(), Qt::AlignLeft);
+        Label5 = label(form, 60, 660, 1872, statedFont(7.8), Qt::AlignRight);
+        Label6 = label(form, 2040, 660, 2772, dialogFont(), Qt::AlignLeft);
+        // Reaches 12 twips below the window, which cuts its bottom edge off.
+        Panel3D1 = panel(form, QStringLiteral("Point to remove"), 960, statedFont(7.8));
+    }
+
+private:
+    static void keepPointerMoves(QWidget* control) {
+        control->setAttribute(Qt::WA_NoMousePropagation);
+        control->setFocusPolicy(Qt::NoFocus);
+    }
+
+    static QLabel* label(QWidget* form, int left, int top, int width, const QFont& font,
+                         Qt::Alignment alignment) {
+        auto* label = new QLabel(form);
+        label->setFont(font);
+        label->setAlignment(alignment | Qt::AlignVCenter);
+        keepPointerMoves(label);
+        placeControl(label, left, top, width, 252);
+        return label;
+    }
+
+    static SSPanel* panel(QWidget* form, const QString& caption, int top, const QFont& font) {
+        auto* panel = new SSPanel(caption, form);
+        panel->setFont(font);
+        keepPointerMoves(panel);
+        placeControl(panel, 0, top, 4992, 252);
+        return panel;
+    }
+};
+
+} // namespace pbk

@@ -1,12 +1,57 @@
 #include "windows/FORM8.h"
 
+#include "core/FileStamp.h"
+#include "core/RecentFiles.h"
+
+#include <QMouseEvent>
+
+using namespace Qt::StringLiterals;
+
 namespace pbk {
 
-Form8::Form8(AppState& state, Services& services, WindowDirector& director)
-    : m_state(state)
-    , m_services(services)
-    , m_director(director) {}
+namespace {
 
-void Form8::load() {}
+QString countText(int count) {
+    return count == 0 ? u"-"_s : QString::number(count);
+}
+
+} // namespace
+
+Form8::Form8(AppState& state, Services& services, WindowDirector& director)
+    : QWidget(nullptr, Qt::FramelessWindowHint | Qt::Tool | Qt::WindowDoesNotAcceptFocus)
+    , m_state(state)
+    , m_services(services)
+    , m_director(director) {
+    setAttribute(Qt::WA_ShowWithoutActivating);
+    setFocusPolicy(Qt::NoFocus);
+    m_ui.setup(this);
+    // Moves without a button pressed reach the window only with tracking on.
+    setMouseTracking(true);
+}
+
+void Form8::load() {
+    placeWindow(this, 4992, 1200);
+    const Settings& settings = m_state.settings;
+    const QDate today = m_services.clock.now().date();
+
+    m_ui.Label2->setText(m_state.LatestNewsStamp);
+    QPalette palette = m_ui.Label2->palette();
+    palette.setColor(QPalette::WindowText, isStampOfToday(m_state.LatestNewsStamp, today)
+                                               ? QColor(255, 0, 0)
+                                               : this->palette().color(QPalette::WindowText));
+    m_ui.Label2->setPalette(palette);
+
+    m_ui.Label3->setText(u"Notices last "_s + numberForm(settings.NoticeCheckDays) + u" day(s):"_s);
+    m_ui.Label4->setText(
+        countText(CountRecentFiles(settings.NoticeDirectory, settings.NoticeCheckDays, today)));
+    m_ui.Label5->setText(u"FAQs last "_s + numberForm(settings.FaqCheckDays) + u" day(s):"_s);
+    m_ui.Label6->setText(countText(CountRecentFiles(settings.FaqDirectory, settings.FaqCheckDays, today)));
+}
+
+void Form8::mouseMoveEvent(QMouseEvent* event) {
+    // The labels and strips keep their own moves, so this is the bare background.
+    event->accept();
+    close();
+}
 
 } // namespace pbk

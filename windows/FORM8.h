@@ -2,6 +2,7 @@
 
 #include "app/AppState.h"
 #include "platform/Services.h"
+#include "windows/FORM8-def.h"
 
 #include <QWidget>
 
@@ -9,19 +10,27 @@ namespace pbk {
 
 class WindowDirector;
 
-// The start-up status panel.
+// The start-up status panel: the latest news stamp (red when dated today) and the numbers of new notices
+// and questions, written once. It has no frame and never takes the focus; the first pointer movement over
+// its bare background closes it.
 class Form8 : public QWidget {
     Q_OBJECT
 public:
     Form8(AppState& state, Services& services, WindowDirector& director);
 
+    const Form8Definition& controls() const { return m_ui; }
+
     // The load step: places the window and fills it.
     void load();
+
+protected:
+    void mouseMoveEvent(QMouseEvent* event) override;
 
 private:
     AppState& m_state;
     Services& m_services;
     WindowDirector& m_director;
+    Form8Definition m_ui;
 };
 
 } // namespace pbk

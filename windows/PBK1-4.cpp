@@ -1,12 +1,42 @@
 #include "windows/PBK1-4.h"
 
+#include "core/FileStamp.h"
+#include "platform/TextFile.h"
+
+using namespace Qt::StringLiterals;
+
 namespace pbk {
 
-Form6::Form6(AppState& state, Services& services, WindowDirector& director)
-    : m_state(state)
-    , m_services(services)
-    , m_director(director) {}
+namespace {
 
-void Form6::load() {}
+// Each line of the information file followed by a line end; the failure text when it cannot be read.
+QString informationText(const QString& path) {
+    const std::optional<TextDocument> document = readTextFile(path);
+    if (!document)
+        return u"No information file could be found."_s;
+    QString text;
+    for (const QString& line : document->lines)
+        text += line + u"\r\n"_s;
+    return text;
+}
+
+} // namespace
+
+Form6::Form6(AppState& state, Services& services, WindowDirector& director)
+    : QWidget(nullptr, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::CustomizeWindowHint |
+                           Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint)
+    , m_state(state)
+    , m_services(services)
+    , m_director(director) {
+    m_ui.setup(this);
+    connect(m_ui.Command1, &QPushButton::clicked, this, &QWidget::close);
+}
+
+void Form6::load() {
+    placeWindow(this, 4980, 3996);
+    setFixedSize(size());
+    m_ui.Label7->setText(u"News update scan period (mins): "_s + numberForm(m_state.settings.ScanPeriod));
+    m_ui.Label2->setText(informationText(m_state.settings.AboutFile));
+}
 
 } // namespace pbk

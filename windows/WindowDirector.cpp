@@ -88,7 +88,14 @@ Form7* WindowDirector::showFaq(const QString& title, const QString& directory) {
 }
 
 Form8* WindowDirector::showStatus() {
-    return nullptr; // the status panel is not drawn yet
+    // Built and filled once. Closing only hides it (no delete on close), so once pointed away it stays
+    // closed; it is shown without taking the focus from the main window.
+    if (m_form8)
+        return m_form8;
+    m_form8 = new Form8(m_state, m_services, *this);
+    m_form8->load();
+    m_form8->show();
+    return m_form8;
 }
 
 Form2* WindowDirector::todayNews() const {
