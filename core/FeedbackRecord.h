@@ -1,3 +1,22 @@
 #pragma once
 
-namespace pbk {} // namespace pbk
+#include <QDateTime>
+#include <QString>
+
+namespace pbk {
+
+// The four lines one comment adds to the feedback file, each ended by CR LF:
+//   Feedback recorded at: 05-Mar-96 14:07:31
+//   Submitted by: <the user's full name>
+//   <the comment, as many lines as it has>
+//   -------------------------------------
+// The comment is kept as typed (no trimming, no wrapping, no escaping of a line that looks like the
+// separator); only its line ends, LF, CR or CR LF, are each written as CR LF.
+QString feedbackRecord(const QDateTime& recordedAt, const QString& userFullName, const QString& comment);
+
+// Appends the record to the feedback file (created when missing) in one piece. False when the file could
+// not be opened or did not take the whole record; nothing of the record is left in the file then.
+bool recordFeedback(const QString& feedbackFile, const QDateTime& recordedAt, const QString& userFullName,
+                    const QString& comment);
+
+} // namespace pbk

@@ -1,12 +1,79 @@
 #include "windows/PBK1-3.h"
 
+#include "core/FeedbackRecord.h"
+#include "platform/BusyPointer.h"
+#include "platform/FileSystem.h"
+#include "windows/WindowDirector.h"
+
+using namespace Qt::StringLiterals;
+
 namespace pbk {
+
+namespace {
+
+// The comment as the box holds it, its line ends as LF. The document's own plain text would also turn
+// non-breaking spaces into blanks; the comment is recorded unaltered, so only the block and line
+// separators are mapped.
+QString commentText(const QPlainTextEdit& box) {
+    QString text = box.document()->toRawText();
+    for (QChar& ch : text) {
+        if (ch == QChar::ParagraphSeparator || ch == QChar::LineSeparator)
+            ch = u'\n';
+    }
+    return text;
+}
+
+} // namespace
 
 Form5::Form5(AppState& state, Services& services, WindowDirector& director)
     : m_state(state)
     , m_services(services)
-    , m_director(director) {}
+    , m_director(director) {
+    m_ui.setup(this);
+    connect(m_ui.Command1, &QPushButton::clicked, this, &Form5::submit);
+    connect(m_ui.Command2, &QPushButton::clicked, m_ui.Text1, &QPlainTextEdit::clear);
+    connect(m_ui.Command3, &QPushButton::clicked, this, &QWidget::close);
+    connect(m_ui.Command4, &QPushButton::clicked, this, &Form5::view);
+}
 
-void Form5::load() {}
+void Form5::load() {
+    placeWindow(this, Form5Definition::ClientWidth, Form5Definition::ClientHeight);
+    if (!m_state.isAdministrator())
+        m_ui.Command4->hide();
+}
+
+void Form5::submit() {
+    BusyPointer busy(this);
+    const QString comment = commentText(*m_ui.Text1);
+    if (comment.isEmpty()) {
+        busy.release();
+        m_services.dialogs.message(this, u"You need to enter some comments first!"_s);
+        return;
+    }
+    // A write that fails after the open (disk full, drive lost) leaves nothing in the file and is told
+    // like a failed open: the comment stays in the box for another try.
+    const bool recorded =
+        recordFeedback(m_state.settings.FeedbackFile, m_services.clock.now(), m_state.UserFullName, comment);
+    busy.release();
+    if (!recorded) {
+        m_services.dialogs.message(this, u"Sorry - can't open the feedback file"_s);
+        return;
+    }
+    m_services.dialogs.message(this, u"Your feedback has been recorded"_s);
+    close();
+}
+
+void Form5::view() {
+    const QString path = m_state.settings.FeedbackFile;
+    QString error;
+    if (!canOpenForReading(path, &error)) {
+        m_services.dialogs.message(this, u"Can't open "_s + path + u" for viewing "_s + error);
+        return;
+    }
+    m_state.CurrentDirectory = QString();
+    m_state.CurrentFile = path;
+    // An article text window already showing another file is reloaded with this one.
+    m_director.showArticleText(QString(), path);
+}
 
 } // namespace pbk

@@ -1,0 +1,31 @@
+// One workstation's copy of the program in a test: appends COUNT feedback records to FILE as fast as it
+// can, each signed "Writer ID" and numbered, so that a test can check that every record of every writer
+// landed whole and in order. Exit code 0 when every append succeeded.
+
+#include "core/FeedbackRecord.h"
+
+#include <QByteArray>
+#include <QDateTime>
+#include <QString>
+
+#include <cstdio>
+
+using namespace Qt::StringLiterals;
+
+int main(int argc, char** argv) {
+    if (argc != 4) {
+        std::fprintf(stderr, "usage: %s FILE ID COUNT\n", argv[0]);
+        return 2;
+    }
+    const QString file = QString::fromLocal8Bit(argv[1]);
+    const QString id = QString::fromLocal8Bit(argv[2]);
+    const int count = QByteArray(argv[3]).toInt();
+    for (int n = 1; n <= count; ++n) {
+        // Every tenth record is long, so appends of many sizes meet.
+        const QString padding = n % 10 == 0 ? QString(20000, u'x') : QString();
+        const QString comment = u"Record %1 of writer %2\nsecond line %1/%2 "_s.arg(n).arg(id) + padding;
+        if (!pbk::recordFeedback(file, QDateTime::currentDateTime(), u"Writer "_s + id, comment))
+            return 1;
+    }
+    return 0;
+}

@@ -1,0 +1,88 @@
+#include "core/FeedbackRecord.h"
+#include "support/TestFiles.h"
+
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace Qt::StringLiterals;
+using namespace pbk;
+
+class TestFeedbackRecord : public QObject {
+    Q_OBJECT
+private slots:
+    void writesTheRecordByteForByte_data();
+    void writesTheRecordByteForByte();
+    void appendsAfterWhatTheFileHolds();
+
+private:
+    QTemporaryDir m_dir;
+};
+
+namespace {
+
+const QDateTime kFifthOfMarch(QDate(1996, 3, 5), QTime(14, 7, 31));
+const QByteArray kSeparator = "-------------------------------------\r\n";
+
+} // namespace
+
+void TestFeedbackRecord::writesTheRecordByteForByte_data() {
+    QTest::addColumn<QDateTime>("recordedAt");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("comment");
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::newRow("one-line comment, no full name")
+        << kFifthOfMarch << u"Not set"_s << u"The printer on floor 2 is jammed"_s
+        << "Feedback recorded at: 05-Mar-96 14:07:31\r\nSubmitted by: Not set\r\n"
+           "The printer on floor 2 is jammed\r\n" +
+               kSeparator;
+    QTest::newRow("two-line comment")
+        << kFifthOfMarch << u"Ann Smith"_s << u"First line\nSecond line"_s
+        << "Feedback recorded at: 05-Mar-96 14:07:31\r\nSubmitted by: Ann Smith\r\n"
+           "First line\r\nSecond line\r\n" +
+               kSeparator;
+    QTest::newRow("a single blank")
+        << kFifthOfMarch << u"Ann Smith"_s << u" "_s
+        << "Feedback recorded at: 05-Mar-96 14:07:31\r\nSubmitted by: Ann Smith\r\n \r\n" + kSeparator;
+    QTest::newRow("blank lines and padding kept")
+        << kFifthOfMarch << u"Ann Smith"_s << u"  \n\n  indented  \n"_s
+        << "Feedback recorded at: 05-Mar-96 14:07:31\r\nSubmitted by: Ann Smith\r\n"
+           "  \r\n\r\n  indented  \r\n\r\n" +
+               kSeparator;
+    QTest::newRow("a line like the separator is not escaped")
+        << kFifthOfMarch << u"Ann Smith"_s << u"-------------------------------------"_s
+        << "Feedback recorded at: 05-Mar-96 14:07:31\r\nSubmitted by: Ann Smith\r\n" + kSeparator +
+               kSeparator;
+    QTest::newRow("pasted CR LF and a lone CR are one line end each")
+        << kFifthOfMarch << u"Ann Smith"_s << u"a\r\nb\rc"_s
+        << "Feedback recorded at: 05-Mar-96 14:07:31\r\nSubmitted by: Ann Smith\r\na\r\nb\r\nc\r\n" +
+               kSeparator;
+    QTest::newRow("early morning keeps two digits")
+        << QDateTime(QDate(2001, 1, 9), QTime(9, 5, 3)) << u"Ann Smith"_s << u"ok"_s
+        << "Feedback recorded at: 09-Jan-01 09:05:03\r\nSubmitted by: Ann Smith\r\nok\r\n" + kSeparator;
+}
+
+void TestFeedbackRecord::writesTheRecordByteForByte() {
+    QFETCH(QDateTime, recordedAt);
+    QFETCH(QString, name);
+    QFETCH(QString, comment);
+    QFETCH(QByteArray, bytes);
+    const QString file = m_dir.filePath(QString::fromLatin1(QTest::currentDataTag()) + u".txt"_s);
+    QVERIFY(recordFeedback(file, recordedAt, name, comment));
+    QCOMPARE(test::readBytes(file), bytes);
+}
+
+void TestFeedbackRecord::appendsAfterWhatTheFileHolds() {
+    const QByteArray earlier =
+        "Feedback recorded at: 04-Mar-96 09:00:00\r\nSubmitted by: Bob\r\nHello\r\n" + kSeparator;
+    const QString file = test::writeFile(m_dir.filePath(u"comments/feedback.txt"_s), earlier);
+    QVERIFY(recordFeedback(file, kFifthOfMarch, u"Ann Smith"_s, u"First"_s));
+    QVERIFY(recordFeedback(file, kFifthOfMarch.addSecs(60), u"Ann Smith"_s, u"Second"_s));
+    QCOMPARE(test::readBytes(file),
+             earlier + "Feedback recorded at: 05-Mar-96 14:07:31\r\nSubmitted by: Ann Smith\r\nFirst\r\n" +
+                 kSeparator +
+                 "Feedback recorded at: 05-Mar-96 14:08:31\r\nSubmitted by: Ann Smith\r\nSecond\r\n" +
+                 kSeparator);
+}
+
+QTEST_GUILESS_MAIN(TestFeedbackRecord)
+#include "tst_feedbackrecord.moc"

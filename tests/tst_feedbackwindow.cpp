@@ -1,0 +1,283 @@
+#include "support/TestFiles.h"
+#include "support/WindowFixture.h"
+
+#include "platform/Twips.h"
+#include "windows/PBK1-2-1.h"
+#include "windows/PBK1-3.h"
+
+#include <QApplication>
+#include <QTest>
+
+using namespace Qt::StringLiterals;
+using namespace pbk;
+
+class TestFeedbackWindow : public QObject {
+    Q_OBJECT
+private slots:
+    void isDrawnAsDefined();
+    void tabsThroughTheControlsInOrder();
+    void showsViewToAdministratorsOnly_data();
+    void showsViewToAdministratorsOnly();
+    void submitRecordsTheCommentAndCloses();
+    void twoSubmitsFollowInOrder();
+    void refusesAnEmptyComment();
+    void failedAppendKeepsTheComment_data();
+    void failedAppendKeepsTheComment();
+    void clearEmptiesTheBoxAndWritesNothing();
+    void cancelDiscardsTheComment();
+    void sharedAccessKeyClicksNeither();
+    void viewSaysWhyTheFileCannotBeRead();
+    void viewOpensTheFeedbackFile_data();
+    void viewOpensTheFeedbackFile();
+};
+
+namespace {
+
+const QDateTime kFifthOfMarch(QDate(1996, 3, 5), QTime(14, 7, 31));
+const QByteArray kSeparator = "-------------------------------------\r\n";
+
+QRect twipsRect(const QWidget* widget, int left, int top, int width, int height) {
+    return QRect(twipsToPixels(widget, left), twipsToPixels(widget, top), twipsToPixels(widget, width),
+                 twipsToPixels(widget, height));
+}
+
+void prepare(test::WindowFixture& f, bool administrator = false) {
+    f.state.settings.FeedbackFile = f.path(u"comments/feedback.txt"_s);
+    f.state.UserFullName = u"Ann Smith"_s;
+    f.state.AdminMode = administrator;
+    f.clock.moment = kFifthOfMarch;
+    QVERIFY(QDir(f.dir.path()).mkpath(u"comments"_s));
+}
+
+bool pointerIsDefault(const QWidget* window) {
+    return window->cursor().shape() == Qt::ArrowCursor;
+}
+
+} // namespace
+
+void TestFeedbackWindow::isDrawnAsDefined() {
+    test::WindowFixture f;
+    prepare(f, true);
+    Form5* window = f.director.showFeedback();
+    QVERIFY(window);
+    const Form5Definition& ui = window->controls();
+    QCOMPARE(window->windowTitle(), u"User Feedback"_s);
+    QVERIFY(!window->windowIcon().pixmap(32, 32).isNull());
+    QCOMPARE(window->size(), QSize(twipsToPixels(window, 7380), twipsToPixels(window, 2808)));
+
+    QCOMPARE(ui.Text1->geometry(), twipsRect(window, 120, 360, 6012, 2052));
+    QCOMPARE(ui.Label1->geometry(), twipsRect(window, 120, 120, 3132, 252));
+    QCOMPARE(ui.Label2->geometry(), twipsRect(window, 120, 2520, 4812, 252));
+    const QList<QPushButton*> buttons{ui.Command1, ui.Command2, ui.Command3, ui.Command4};
+    const QStringList captions{u"&Submit"_s, u"&Clear"_s, u"&Cancel"_s, u"&View"_s};
+    for (int i = 0; i < buttons.size(); ++i) {
+        QCOMPARE(buttons[i]->text(), captions[i]);
+        QCOMPARE(buttons[i]->geometry(), twipsRect(window, 6240, 360 + 480 * i, 972, 372));
+    }
+    QCOMPARE(ui.Label1->text(), u"Enter your comment(s) here:"_s);
+    QCOMPARE(ui.Label2->text(), u"All comments will be reviewed and actioned were relevant"_s);
+
+    QVERIFY(ui.Text1->toPlainText().isEmpty());
+    QCOMPARE(ui.Text1->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
+    QCOMPARE(ui.Text1->horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
+    QCOMPARE(ui.Text1->lineWrapMode(), QPlainTextEdit::WidgetWidth);
+    QVERIFY(QTest::qWaitForWindowActive(window));
+    QCOMPARE(QApplication::focusWidget(), ui.Text1);
+}
+
+void TestFeedbackWindow::tabsThroughTheControlsInOrder() {
+    test::WindowFixture f;
+    prepare(f, true);
+    Form5* window = f.director.showFeedback();
+    QVERIFY(QTest::qWaitForWindowActive(window));
+    const Form5Definition& ui = window->controls();
+    const QList<QWidget*> order{ui.Command1, ui.Command2, ui.Command3, ui.Command4, ui.Text1};
+    for (QWidget* expected : order) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), expected);
+    }
+    QVERIFY(ui.Text1->toPlainText().isEmpty());
+}
+
+void TestFeedbackWindow::showsViewToAdministratorsOnly_data() {
+    QTest::addColumn<std::optional<bool>>("adminMode");
+    QTest::addColumn<bool>("shown");
+    QTest::newRow("no administrator setting") << std::optional<bool>() << false;
+    QTest::newRow("not an administrator") << std::optional<bool>(false) << false;
+    QTest::newRow("administrator") << std::optional<bool>(true) << true;
+}
+
+void TestFeedbackWindow::showsViewToAdministratorsOnly() {
+    QFETCH(std::optional<bool>, adminMode);
+    QFETCH(bool, shown);
+    test::WindowFixture f;
+    prepare(f);
+    f.state.AdminMode = adminMode;
+    Form5* window = f.director.showFeedback();
+    QCOMPARE(window->controls().Command4->isVisible(), shown);
+    QVERIFY(window->controls().Command3->isVisible());
+}
+
+void TestFeedbackWindow::submitRecordsTheCommentAndCloses() {
+    test::WindowFixture f;
+    prepare(f);
+    Form5* window = f.director.showFeedback();
+    QTest::keyClicks(window->controls().Text1, u"First line"_s);
+    QTest::keyClick(window->controls().Text1, Qt::Key_Return);
+    QTest::keyClicks(window->controls().Text1, u"Second line"_s);
+    window->controls().Command1->click();
+    QCOMPARE(f.dialogs.messages, QStringList{u"Your feedback has been recorded"_s});
+    QCOMPARE(f.dialogs.pointerWasBusy, QList<bool>{false});
+    QCOMPARE(test::readBytes(f.state.settings.FeedbackFile),
+             "Feedback recorded at: 05-Mar-96 14:07:31\r\nSubmitted by: Ann Smith\r\n"
+             "First line\r\nSecond line\r\n" +
+                 kSeparator);
+    QTRY_VERIFY(!f.director.feedback());
+}
+
+void TestFeedbackWindow::twoSubmitsFollowInOrder() {
+    test::WindowFixture f;
+    prepare(f);
+    for (const QString& comment : {u"Older"_s, u"Newer"_s}) {
+        QTRY_VERIFY(!f.director.feedback());
+        Form5* window = f.director.showFeedback();
+        QVERIFY(window->controls().Text1->toPlainText().isEmpty());
+        window->controls().Text1->setPlainText(comment);
+        window->controls().Command1->click();
+        f.clock.moment = f.clock.moment.addSecs(75);
+    }
+    QCOMPARE(test::readBytes(f.state.settings.FeedbackFile),
+             "Feedback recorded at: 05-Mar-96 14:07:31\r\nSubmitted by: Ann Smith\r\nOlder\r\n" + kSeparator +
+                 "Feedback recorded at: 05-Mar-96 14:08:46\r\nSubmitted by: Ann Smith\r\nNewer\r\n" +
+                 kSeparator);
+    QCOMPARE(f.dialogs.messages, QStringList(2, u"Your feedback has been recorded"_s));
+}
+
+void TestFeedbackWindow::refusesAnEmptyComment() {
+    test::WindowFixture f;
+    prepare(f);
+    Form5* window = f.director.showFeedback();
+    window->controls().Command1->click();
+    QCOMPARE(f.dialogs.messages, QStringList{u"You need to enter some comments first!"_s});
+    QCOMPARE(f.dialogs.pointerWasBusy, QList<bool>{false});
+    QVERIFY(pointerIsDefault(window));
+    QVERIFY(!QFile::exists(f.state.settings.FeedbackFile));
+    QCOMPARE(f.director.feedback(), window);
+    QVERIFY(window->isVisible());
+}
+
+void TestFeedbackWindow::failedAppendKeepsTheComment_data() {
+    QTest::addColumn<QString>("feedbackFile");
+    QTest::newRow("the feedback file is a directory") << u"comments"_s;
+    QTest::newRow("its directory is missing") << u"gone/feedback.txt"_s;
+}
+
+void TestFeedbackWindow::failedAppendKeepsTheComment() {
+    QFETCH(QString, feedbackFile);
+    test::WindowFixture f;
+    prepare(f);
+    f.state.settings.FeedbackFile = f.path(feedbackFile);
+    Form5* window = f.director.showFeedback();
+    window->controls().Text1->setPlainText(u"Please try again\nlater"_s);
+    window->controls().Command1->click();
+    QCOMPARE(f.dialogs.messages, QStringList{u"Sorry - can't open the feedback file"_s});
+    QCOMPARE(f.dialogs.pointerWasBusy, QList<bool>{false});
+    QVERIFY(pointerIsDefault(window));
+    QCOMPARE(window->controls().Text1->toPlainText(), u"Please try again\nlater"_s);
+    QCOMPARE(f.director.feedback(), window);
+    QVERIFY(window->isVisible());
+    QVERIFY(!QFile::exists(f.path(u"gone"_s)));
+}
+
+void TestFeedbackWindow::clearEmptiesTheBoxAndWritesNothing() {
+    test::WindowFixture f;
+    prepare(f);
+    Form5* window = f.director.showFeedback();
+    window->controls().Text1->setPlainText(u"Never mind"_s);
+    window->controls().Command2->click();
+    QVERIFY(window->controls().Text1->toPlainText().isEmpty());
+    QVERIFY(window->isVisible());
+    QVERIFY(f.dialogs.messages.isEmpty());
+    QVERIFY(!QFile::exists(f.state.settings.FeedbackFile));
+}
+
+void TestFeedbackWindow::cancelDiscardsTheComment() {
+    test::WindowFixture f;
+    prepare(f);
+    Form5* window = f.director.showFeedback();
+    window->controls().Text1->setPlainText(u"Never mind"_s);
+    window->controls().Command3->click();
+    QTRY_VERIFY(!f.director.feedback());
+    QVERIFY(f.dialogs.messages.isEmpty());
+    QVERIFY(!QFile::exists(f.state.settings.FeedbackFile));
+    QVERIFY(f.director.showFeedback()->controls().Text1->toPlainText().isEmpty());
+}
+
+void TestFeedbackWindow::sharedAccessKeyClicksNeither() {
+    test::WindowFixture f;
+    prepare(f);
+    Form5* window = f.director.showFeedback();
+    QVERIFY(QTest::qWaitForWindowActive(window));
+    const Form5Definition& ui = window->controls();
+    ui.Text1->setPlainText(u"Half typed"_s);
+    QList<QWidget*> focused;
+    for (int i = 0; i < 2; ++i) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_C, Qt::AltModifier);
+        focused.append(QApplication::focusWidget());
+    }
+    std::sort(focused.begin(), focused.end());
+    QList<QWidget*> both{ui.Command2, ui.Command3};
+    std::sort(both.begin(), both.end());
+    QCOMPARE(focused, both);
+    QCOMPARE(f.director.feedback(), window);
+    QCOMPARE(ui.Text1->toPlainText(), u"Half typed"_s);
+}
+
+void TestFeedbackWindow::viewSaysWhyTheFileCannotBeRead() {
+    test::WindowFixture f;
+    prepare(f, true);
+    f.state.CurrentDirectory = u"i:\\news\\notice"_s;
+    Form5* window = f.director.showFeedback();
+    window->controls().Command4->click();
+    QCOMPARE(f.dialogs.messages, QStringList{u"Can't open "_s + f.state.settings.FeedbackFile +
+                                             u" for viewing No such file or directory"_s});
+    QVERIFY(!f.director.articleText());
+    QCOMPARE(f.state.CurrentDirectory, u"i:\\news\\notice"_s);
+    QVERIFY(window->isVisible());
+}
+
+void TestFeedbackWindow::viewOpensTheFeedbackFile_data() {
+    QTest::addColumn<bool>("textWindowOpen");
+    QTest::newRow("no article text window open") << false;
+    QTest::newRow("article text window showing another file") << true;
+}
+
+void TestFeedbackWindow::viewOpensTheFeedbackFile() {
+    QFETCH(bool, textWindowOpen);
+    test::WindowFixture f;
+    prepare(f, true);
+    const QString feedbackFile = f.state.settings.FeedbackFile;
+    test::writeFile(feedbackFile, "Feedback recorded at: 05-Mar-96 14:07:31\r\n");
+    f.state.CurrentDirectory = u"i:\\news\\notice"_s;
+    f.state.CurrentFile = u"BIKES.TXT"_s;
+    Form4* earlier =
+        textWindowOpen ? f.director.showArticleText(u"i:\\news\\notice"_s, u"BIKES.TXT"_s) : nullptr;
+
+    Form5* window = f.director.showFeedback();
+    window->controls().Command4->click();
+    QVERIFY(f.dialogs.messages.isEmpty());
+    QCOMPARE(f.state.CurrentDirectory, QString());
+    QCOMPARE(f.state.CurrentFile, feedbackFile);
+    Form4* text = f.director.articleText();
+    QVERIFY(text);
+    if (earlier)
+        QCOMPARE(text, earlier);
+    QCOMPARE(text->directory(), QString());
+    QCOMPARE(text->file(), feedbackFile);
+    QVERIFY(text->isVisible());
+    QCOMPARE(f.director.feedback(), window);
+    QVERIFY(window->isVisible());
+}
+
+QTEST_MAIN(TestFeedbackWindow)
+#include "tst_feedbackwindow.moc"
