@@ -1,6 +1,32 @@
 #include "windows/PBK1-5.h"
 
+#include "core/FileStamp.h"
+#include "core/QuestionRows.h"
+#include "platform/BusyPointer.h"
+#include "platform/Paths.h"
+#include "windows/WindowDirector.h"
+
+using namespace Qt::StringLiterals;
+
 namespace pbk {
+
+namespace {
+
+QString printMessage(PrintResult result) {
+    switch (result) {
+    case PrintResult::Sent:
+        return u"The article has been sent to your default printer"_s;
+    case PrintResult::NoPrinter:
+        return u"No default printer is available"_s;
+    case PrintResult::CannotOpen:
+        return u"File cannot be opened"_s;
+    case PrintResult::Failed:
+        break;
+    }
+    return u"The article could not be printed"_s;
+}
+
+} // namespace
 
 Form7::Form7(AppState& state, Services& services, WindowDirector& director, const QString& title,
              const QString& directory)
@@ -8,8 +34,85 @@ Form7::Form7(AppState& state, Services& services, WindowDirector& director, cons
     , m_services(services)
     , m_director(director)
     , m_title(title)
-    , m_directory(directory) {}
+    , m_directory(directory) {
+    m_ui.setup(this);
+    connect(m_ui.Command1, &QPushButton::clicked, this, &Form7::displayFullText);
+    connect(m_ui.List1, &QListWidget::itemDoubleClicked, this, &Form7::displayFullText);
+    connect(m_ui.Command2, &QPushButton::clicked, this, &QWidget::close);
+    connect(m_ui.Command3, &QPushButton::clicked, this, &Form7::search);
+    connect(m_ui.Command4, &QPushButton::clicked, this, &Form7::printFaq);
+    connect(m_ui.Command5, &QPushButton::clicked, this, &Form7::clearSearch);
+}
 
-void Form7::load() {}
+void Form7::load() {
+    placeWindow(this, 7404, 4164);
+    setWindowTitle(m_title);
+    BusyPointer busy(this);
+    if (!fillFullList()) {
+        busy.release();
+        m_services.dialogs.message(this,
+                                   u"The Frequently Asked Questions service is not currently available"_s);
+    }
+}
+
+bool Form7::fillFullList() {
+    m_ui.List1->clear();
+    std::optional<QStringList> rows = listQuestions(m_directory);
+    if (!rows)
+        return false;
+    m_ui.List1->setRows(std::move(*rows));
+    m_ui.Label1->setText(u"Questions asked: "_s + numberForm(m_ui.List1->count()));
+    return true;
+}
+
+void Form7::search() {
+    const QString text =
+        m_services.dialogs.input(this, u"Please enter a word or phrase to search titles for"_s).toUpper();
+    if (text.isEmpty())
+        return;
+    m_ui.Label1->setText(u"Searching for '"_s + text + u'\'');
+    BusyPointer busy(this);
+    // The search runs inside the click: paint the label now, not after it.
+    m_ui.Label1->repaint();
+    const QStringList rows = m_ui.List1->rows();
+    const QStringList kept = m_ui.Check1->isChecked()
+                                 ? rowsMatchingFullText(rows, m_state.settings.FaqDirectory, text)
+                                 : rowsMatchingTitle(rows, text);
+    m_ui.List1->keepRows(kept);
+    m_ui.Label1->setText(u"Questions matching: "_s + numberForm(kept.size()));
+    if (kept.size() > 1)
+        m_ui.Command3->setText(u"&Narrow search"_s);
+}
+
+void Form7::clearSearch() {
+    setWindowTitle(m_title);
+    m_ui.Command3->setText(u"&Search"_s);
+    BusyPointer busy(this);
+    if (!fillFullList()) {
+        busy.release();
+        m_services.dialogs.message(this, u"Directory "_s + m_directory + u" cannot be found"_s);
+    }
+}
+
+void Form7::displayFullText() {
+    const std::optional<QString> name = questionFileName(m_ui.List1->selectedRow(), kDisplayReadBack);
+    if (!name)
+        return;
+    m_state.CurrentFile = *name;
+    m_director.showArticleText(m_directory, *name);
+}
+
+void Form7::printFaq() {
+    BusyPointer busy(this);
+    const QString name = questionFileName(m_ui.List1->selectedRow(), kDisplayReadBack).value_or(QString());
+    m_state.CurrentFile = name;
+    // No row, or a name that is not a question file: nothing is opened and nothing would print.
+    const PrintResult result =
+        name.isEmpty()
+            ? PrintResult::CannotOpen
+            : printFile(m_services.printer, u"Network News - file "_s + name, joinPath(m_directory, name));
+    busy.release();
+    m_services.dialogs.message(this, printMessage(result));
+}
 
 } // namespace pbk
