@@ -1,5 +1,6 @@
 #include "platform/AppendFile.h"
 
+#include "platform/FileSystem.h"
 #include "platform/Paths.h"
 #include "platform/TextFile.h"
 
@@ -15,10 +16,6 @@
 namespace pbk {
 
 namespace {
-
-QString systemError(int error) {
-    return QString::fromLocal8Bit(std::strerror(error));
-}
 
 class FileDescriptor {
 public:
@@ -121,7 +118,7 @@ bool flush(int fd, int& error) {
 bool appendText(const QString& path, QStringView text, QString* error) {
     const auto fail = [error](int code) {
         if (error)
-            *error = systemError(code);
+            *error = systemErrorText(code);
         return false;
     };
     const QByteArray local = QFile::encodeName(localPath(path));

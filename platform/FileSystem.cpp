@@ -19,10 +19,6 @@ namespace pbk {
 
 namespace {
 
-QString systemError(int error) {
-    return QString::fromLocal8Bit(std::strerror(error));
-}
-
 bool endsWithTxt(const char* name) {
     const std::size_t length = std::strlen(name);
     return length >= 4 && strncasecmp(name + length - 4, ".txt", 4) == 0;
@@ -63,7 +59,7 @@ bool canOpenForReading(const QString& path, QString* error) {
     const int fd = ::open(QFile::encodeName(localPath(path)).constData(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) {
         if (error)
-            *error = systemError(errno);
+            *error = systemErrorText(errno);
         return false;
     }
     struct stat st {};
@@ -71,7 +67,7 @@ bool canOpenForReading(const QString& path, QString* error) {
     ::close(fd);
     if (directory) {
         if (error)
-            *error = systemError(EISDIR);
+            *error = systemErrorText(EISDIR);
         return false;
     }
     return true;
@@ -82,11 +78,15 @@ bool canOpenForAppending(const QString& path, QString* error) {
                           O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666);
     if (fd < 0) {
         if (error)
-            *error = systemError(errno);
+            *error = systemErrorText(errno);
         return false;
     }
     ::close(fd);
     return true;
+}
+
+QString systemErrorText(int error) {
+    return QString::fromLocal8Bit(std::strerror(error));
 }
 
 QString programDirectory() {

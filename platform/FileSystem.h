@@ -25,6 +25,9 @@ bool canOpenForReading(const QString& path, QString* error = nullptr);
 // an existing file's content.
 bool canOpenForAppending(const QString& path, QString* error = nullptr);
 
+// The system's text for an error number, such as "No such file or directory".
+QString systemErrorText(int error);
+
 // The directory that holds the running program.
 QString programDirectory();
 
