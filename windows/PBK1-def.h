@@ -11,6 +11,8 @@
 #include <QTimer>
 #include <QWidget>
 
+#include <utility>
+
 namespace pbk {
 
 // The main window as drawn: six picture buttons along the top, Exit with the two status lines beside it,
@@ -57,15 +59,14 @@ struct Form1Definition {
         struct Picture {
             const char16_t* file;
             const char16_t* service;
-            const char16_t* description;
         };
         static constexpr Picture pictures[] = {
-            {u":/pictures/exclamation.svg", u"Today's News", u"Network News"},
-            {u":/pictures/newspaper.svg", u"News in Detail", u"Detailed News"},
-            {u":/pictures/hand.svg", u"Notice Board", u"Bulletin board"},
-            {u":/pictures/books.svg", u"Frequently Asked Questions", u"Frequently asked questions"},
-            {u":/pictures/notepad.svg", u"User Feedback", u"User feedback"},
-            {u":/pictures/question.svg", u"Network User Guide", u"Start Network Help"},
+            {u":/pictures/exclamation.svg", u"Today's News"},
+            {u":/pictures/newspaper.svg", u"News in Detail"},
+            {u":/pictures/hand.svg", u"Notice Board"},
+            {u":/pictures/books.svg", u"Frequently Asked Questions"},
+            {u":/pictures/notepad.svg", u"User Feedback"},
+            {u":/pictures/question.svg", u"Network User Guide"},
         };
         SSCommand** buttons[] = {&Command3D1, &Command3D2, &Command3D3,
                                  &Command3D4, &Command3D5, &Command3D6};
@@ -73,7 +74,6 @@ struct Form1Definition {
             auto* button = new SSCommand(form);
             button->setPicture(QIcon(QString::fromUtf16(pictures[i].file)));
             button->setAccessibleName(QString::fromUtf16(pictures[i].service));
-            button->setAccessibleDescription(QString::fromUtf16(pictures[i].description));
             button->setToolTip(QString::fromUtf16(pictures[i].service));
             placeControl(button, 60 + 540 * i, 60, 552, 552);
             *buttons[i] = button;
@@ -87,6 +87,17 @@ struct Form1Definition {
 
         Timer1 = new QTimer(form);
         Timer2 = new QTimer(form);
+
+        // Every control answers to its name.
+        const std::pair<QObject*, const char*> named[] = {
+            {Command7, "Command7"},     {Label1, "Label1"},         {Label2, "Label2"},
+            {Label3, "Label3"},         {Command8, "Command8"},     {Command3D1, "Command3D1"},
+            {Command3D2, "Command3D2"}, {Command3D3, "Command3D3"}, {Command3D4, "Command3D4"},
+            {Command3D5, "Command3D5"}, {Command3D6, "Command3D6"}, {Line1, "Line1"},
+            {Timer1, "Timer1"},         {Timer2, "Timer2"},
+        };
+        for (const auto& [control, name] : named)
+            control->setObjectName(QLatin1StringView(name));
 
         // Keyboard order by tab index; labels never take the focus.
         QWidget::setTabOrder(Command7, Command8);

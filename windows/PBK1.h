@@ -16,17 +16,21 @@
 //                                   platform/ (paths, text files, dates, dialogs, printer, help viewer)
 
 #include "app/AppState.h"
+#include "core/UpdateWatch.h"
 #include "platform/Services.h"
 #include "windows/PBK1-def.h"
 
 #include <QWidget>
+
+#include <functional>
+#include <vector>
 
 namespace pbk {
 
 class WindowDirector;
 
 // The main window: the service buttons, the status lines, the description line and the two timers.
-class Form1 : public QWidget {
+class Form1 : public QWidget, private UpdateAlerts {
     Q_OBJECT
 public:
     Form1(AppState& state, Services& services, WindowDirector& director, QWidget* parent = nullptr);
@@ -50,12 +54,35 @@ signals:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
 
 private:
+    // One control of the command table: what the description line says over it and what a click does.
+    struct Command {
+        QAbstractButton* control;
+        QString description;
+        std::function<void()> run;
+    };
+
+    void openTodayNews();
+    template <typename Window>
+    void openList(const QString& title, const QString& directory, const QString& failure,
+                  Window* (WindowDirector::*show)(const QString&, const QString&));
+    void openFeedback();
+    void openUserGuide();
+    void describe(const QWidget* control);
+    void writeLatestNews();
+
+    void beep() override;
+    void alert(const QString& text) override;
+    void newsAnnounced(const QString& stamp) override;
+
     AppState& m_state;
     Services& m_services;
     WindowDirector& m_director;
     Form1Definition m_ui;
+    std::vector<Command> m_commands;
+    UpdateWatch m_watch;
 };
 
 } // namespace pbk

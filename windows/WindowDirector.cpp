@@ -11,10 +11,30 @@
 namespace pbk {
 
 void bringToFront(QWidget* window) {
+    window->setWindowState(window->windowState() & ~Qt::WindowMinimized);
     window->show();
     window->raise();
     window->activateWindow();
 }
+
+namespace {
+
+// A window counts as open from its build until it is closed. close() drops WA_DeleteOnClose as it
+// schedules the deletion, so a window closed a moment ago, still awaiting deletion, is not open: the next
+// show builds it afresh instead of bringing back a window whose contents are being discarded.
+template <typename Window> Window* openWindow(const QPointer<Window>& slot) {
+    return slot && slot->testAttribute(Qt::WA_DeleteOnClose) ? slot.data() : nullptr;
+}
+
+// The open window, brought to the front; nullptr when it is not open.
+template <typename Window> Window* raiseOpen(const QPointer<Window>& slot) {
+    Window* window = openWindow(slot);
+    if (window)
+        bringToFront(window);
+    return window;
+}
+
+} // namespace
 
 WindowDirector::WindowDirector(AppState& state, Services& services)
     : m_state(state)
@@ -30,61 +50,56 @@ Window* WindowDirector::build(QPointer<Window>& slot, Args&&... args) {
     window->setAttribute(Qt::WA_DeleteOnClose);
     slot = window;
     window->load();
-    if (slot) // the load step may have closed it
-        bringToFront(window);
-    return slot;
+    // The load step may have closed the window.
+    if (!openWindow(slot))
+        return nullptr;
+    bringToFront(window);
+    return window;
+}
+
+template <typename Window>
+Window* WindowDirector::showList(QPointer<Window>& slot, const QString& title, const QString& directory) {
+    Window* open = openWindow(slot);
+    if (open && open->title() == title && open->directory() == directory)
+        return raiseOpen(slot);
+    // A list of another collection is rebuilt: its rows, caption and period all belong to the old one.
+    delete open;
+    return build(slot, title, directory);
 }
 
 Form2* WindowDirector::showTodayNews() {
-    if (m_form2) {
-        bringToFront(m_form2);
-        return m_form2;
-    }
+    if (Form2* open = raiseOpen(m_form2))
+        return open;
     return build(m_form2);
 }
 
 Form3* WindowDirector::showArticleList(const QString& title, const QString& directory) {
-    if (m_form3 && m_form3->title() == title && m_form3->directory() == directory) {
-        bringToFront(m_form3);
-        return m_form3;
-    }
-    if (m_form3)
-        delete m_form3.data();
-    return build(m_form3, title, directory);
+    return showList(m_form3, title, directory);
 }
 
 Form4* WindowDirector::showArticleText(const QString& directory, const QString& file) {
-    if (m_form4) {
-        if (m_form4->directory() != directory || m_form4->file() != file)
-            m_form4->open(directory, file);
-        bringToFront(m_form4);
-        return m_form4;
+    if (Form4* open = openWindow(m_form4)) {
+        if (open->directory() != directory || open->file() != file)
+            open->open(directory, file);
+        return raiseOpen(m_form4);
     }
     return build(m_form4, directory, file);
 }
 
 Form5* WindowDirector::showFeedback() {
-    if (m_form5) {
-        bringToFront(m_form5);
-        return m_form5;
-    }
+    if (Form5* open = raiseOpen(m_form5))
+        return open;
     return build(m_form5);
 }
 
 Form6* WindowDirector::showAbout() {
-    if (m_form6) {
-        bringToFront(m_form6);
-        return m_form6;
-    }
+    if (Form6* open = raiseOpen(m_form6))
+        return open;
     return build(m_form6);
 }
 
 Form7* WindowDirector::showFaq(const QString& title, const QString& directory) {
-    if (m_form7) {
-        bringToFront(m_form7);
-        return m_form7;
-    }
-    return build(m_form7, title, directory);
+    return showList(m_form7, title, directory);
 }
 
 Form8* WindowDirector::showStatus() {
@@ -99,27 +114,27 @@ Form8* WindowDirector::showStatus() {
 }
 
 Form2* WindowDirector::todayNews() const {
-    return m_form2;
+    return openWindow(m_form2);
 }
 
 Form3* WindowDirector::articleList() const {
-    return m_form3;
+    return openWindow(m_form3);
 }
 
 Form4* WindowDirector::articleText() const {
-    return m_form4;
+    return openWindow(m_form4);
 }
 
 Form5* WindowDirector::feedback() const {
-    return m_form5;
+    return openWindow(m_form5);
 }
 
 Form6* WindowDirector::about() const {
-    return m_form6;
+    return openWindow(m_form6);
 }
 
 Form7* WindowDirector::faq() const {
-    return m_form7;
+    return openWindow(m_form7);
 }
 
 Form8* WindowDirector::status() const {

@@ -33,10 +33,12 @@ public:
     Form4* showArticleText(const QString& directory, const QString& file);
     Form5* showFeedback();
     Form6* showAbout();
+    // Rebuilt like the article list when asked for another title or directory.
     Form7* showFaq(const QString& title, const QString& directory);
     // Fills and shows the start-up status panel.
     Form8* showStatus();
 
+    // The open windows; nullptr for one that is not open (or has just been closed).
     Form2* todayNews() const;
     Form3* articleList() const;
     Form4* articleText() const;
@@ -50,6 +52,8 @@ public:
 
 private:
     template <typename Window, typename... Args> Window* build(QPointer<Window>& slot, Args&&... args);
+    template <typename Window>
+    Window* showList(QPointer<Window>& slot, const QString& title, const QString& directory);
 
     AppState& m_state;
     Services& m_services;
