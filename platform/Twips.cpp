@@ -1,5 +1,6 @@
 #include "platform/Twips.h"
 
+#include <QFrame>
 #include <QWidget>
 
 #include <cmath>
@@ -20,6 +21,22 @@ void placeWindow(QWidget* window, int clientWidth, int clientHeight) {
     window->resize(twipsToPixels(window, clientWidth), twipsToPixels(window, clientHeight));
     // move() places the frame of a top-level window, so the outer corner lands at Left 200, Top 600.
     window->move(twipsToPixels(window, 200), twipsToPixels(window, 600));
+}
+
+QFrame* addHorizontalRule(QWidget* window, int left, int top, int right) {
+    auto* rule = new QFrame(window);
+    rule->setFrameStyle(QFrame::HLine | QFrame::Sunken);
+    const int thickness = 2;
+    rule->setGeometry(twipsToPixels(window, left), twipsToPixels(window, top) - thickness / 2,
+                      twipsToPixels(window, right - left), thickness);
+    return rule;
+}
+
+void useLightGreyBackground(QWidget* window) {
+    QPalette palette = window->palette();
+    palette.setColor(QPalette::Window, QColor(192, 192, 192));
+    window->setPalette(palette);
+    window->setAutoFillBackground(true);
 }
 
 } // namespace pbk

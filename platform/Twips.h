@@ -1,5 +1,6 @@
 #pragma once
 
+class QFrame;
 class QWidget;
 
 namespace pbk {
@@ -13,5 +14,11 @@ void placeControl(QWidget* control, int left, int top, int width, int height);
 
 // Places a top-level window at Left 200, Top 600 of the screen with the given client size.
 void placeWindow(QWidget* window, int clientWidth, int clientHeight);
+
+// A horizontal rule from (left, top) to (right, top), in twips of the client area.
+QFrame* addHorizontalRule(QWidget* window, int left, int top, int right);
+
+// Gives a window the light grey (192, 192, 192) background of the definitions that state one.
+void useLightGreyBackground(QWidget* window);
 
 } // namespace pbk

@@ -24,10 +24,7 @@ struct Form8Definition {
 
     void setup(QWidget* form) {
         form->setWindowTitle(QStringLiteral("Pelbrook Status"));
-        QPalette palette = form->palette();
-        palette.setColor(QPalette::Window, QColor(192, 192, 192));
-        form->setPalette(palette);
-        form->setAutoFillBackground(true);
+        useLightGreyBackground(form);
 
         Panel3D2 = panel(form, QStringLiteral("Pelbrook Status"), 0, dialogFont());
         Label1 = label(form, 600, 300, 1332, statedFont(7.8), Qt::AlignRight);

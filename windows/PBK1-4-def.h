@@ -27,10 +27,7 @@ struct Form6Definition {
     void setup(QWidget* form) {
         form->setWindowTitle(QStringLiteral("About PBK"));
         form->setWindowIcon(QIcon(QStringLiteral(":/pictures/moon-full.svg")));
-        QPalette palette = form->palette();
-        palette.setColor(QPalette::Window, QColor(192, 192, 192));
-        form->setPalette(palette);
-        form->setAutoFillBackground(true);
+        useLightGreyBackground(form);
 
         Label1 = new QLabel(QStringLiteral("Pelbrook"), form);
         Label1->setFont(statedFont(9.6, true));
@@ -53,11 +50,7 @@ struct Form6Definition {
         // setWidget() turns the background on; the label stays transparent on the window's grey.
         Label2->setAutoFillBackground(false);
 
-        Line1 = new QFrame(form);
-        Line1->setFrameStyle(QFrame::HLine | QFrame::Sunken);
-        const int lineHeight = 2;
-        Line1->setGeometry(twipsToPixels(form, 120), twipsToPixels(form, 3120) - lineHeight / 2,
-                           twipsToPixels(form, 4800 - 120), lineHeight);
+        Line1 = addHorizontalRule(form, 120, 3120, 4800);
 
         Command1 = new QPushButton(QStringLiteral("&Continue"), form);
         placeControl(Command1, 1920, 3240, 972, 372);

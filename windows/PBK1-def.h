@@ -42,10 +42,7 @@ struct Form1Definition {
     void setup(QWidget* form) {
         form->setWindowTitle(QString());
         form->setWindowIcon(QIcon(QStringLiteral(":/pictures/sun.svg")));
-        QPalette palette = form->palette();
-        palette.setColor(QPalette::Window, QColor(192, 192, 192));
-        form->setPalette(palette);
-        form->setAutoFillBackground(true);
+        useLightGreyBackground(form);
 
         Command7 = new QPushButton(QStringLiteral("E&xit"), form);
         placeControl(Command7, 60, 720, 732, 312);
@@ -79,11 +76,7 @@ struct Form1Definition {
             *buttons[i] = button;
         }
 
-        Line1 = new QFrame(form);
-        Line1->setFrameStyle(QFrame::HLine | QFrame::Sunken);
-        const int lineHeight = 2;
-        Line1->setGeometry(twipsToPixels(form, 60), twipsToPixels(form, 1140) - lineHeight / 2,
-                           twipsToPixels(form, 3300 - 60), lineHeight);
+        Line1 = addHorizontalRule(form, 60, 1140, 3300);
 
         Timer1 = new QTimer(form);
         Timer2 = new QTimer(form);
