@@ -7,12 +7,17 @@ set -u
 
 queue=PDF
 
+# No CUPS command may hang the test command.
+t() {
+    timeout 30 "$@"
+}
+
 say() {
     echo "printer.sh: $*"
 }
 
 scheduler_running() {
-    lpstat -r 2>/dev/null | grep -q "is running"
+    t lpstat -r 2>/dev/null | grep -q "is running"
 }
 
 install_packages() {
@@ -33,7 +38,7 @@ start_scheduler() {
     scheduler_running && return 0
     say "starting the CUPS scheduler"
     mkdir -p /run/cups
-    cupsd || return 1
+    t cupsd || return 1
     for _ in $(seq 1 50); do
         scheduler_running && return 0
         sleep 0.2
@@ -42,24 +47,24 @@ start_scheduler() {
 }
 
 add_queue() {
-    if ! lpstat -p "$queue" >/dev/null 2>&1; then
+    if ! t lpstat -p "$queue" >/dev/null 2>&1; then
         local model
-        model=$(timeout 30 lpinfo -m 2>/dev/null | awk '/CUPS-PDF_opt/ { print $1; exit }')
+        model=$(t lpinfo -m 2>/dev/null | awk '/CUPS-PDF_opt/ { print $1; exit }')
         if [ -n "$model" ]; then
-            lpadmin -p "$queue" -E -v cups-pdf:/ -m "$model" 2>/dev/null || return 1
+            t lpadmin -p "$queue" -E -v cups-pdf:/ -m "$model" 2>/dev/null || return 1
         else
             local ppd
             ppd=$(find /usr/share/ppd -name 'CUPS-PDF_opt.ppd*' 2>/dev/null | head -n 1)
             [ -n "$ppd" ] || return 1
-            lpadmin -p "$queue" -E -v cups-pdf:/ -P "$ppd" 2>/dev/null || return 1
+            t lpadmin -p "$queue" -E -v cups-pdf:/ -P "$ppd" 2>/dev/null || return 1
         fi
     fi
     # The default PostScript step loses the fonts' character maps, so the text of what the queue prints
     # could not be read back; poppler's cairo renderer keeps them.
-    lpadmin -p "$queue" -o pdftops-renderer-default=pdftocairo 2>/dev/null
-    cupsenable "$queue" 2>/dev/null
-    cupsaccept "$queue" 2>/dev/null
-    lpadmin -d "$queue"
+    t lpadmin -p "$queue" -o pdftops-renderer-default=pdftocairo 2>/dev/null
+    t cupsenable "$queue" 2>/dev/null
+    t cupsaccept "$queue" 2>/dev/null
+    t lpadmin -d "$queue"
 }
 
 main() {
@@ -74,7 +79,7 @@ main() {
     install_packages || { say "cups and printer-driver-cups-pdf could not be installed"; return 0; }
     start_scheduler || { say "the CUPS scheduler could not be started"; return 0; }
     add_queue || { say "the PDF queue could not be made the default printer"; return 0; }
-    say "default printer: $(lpstat -d 2>/dev/null)"
+    say "default printer: $(t lpstat -d 2>/dev/null)"
 }
 
 main
