@@ -1,1 +1,35 @@
 #include "core/ArticleUpdate.h"
+
+#include "platform/DateFormat.h"
+
+using namespace Qt::StringLiterals;
+
+namespace pbk {
+
+QString articleDisplayText(const QString& path, const QStringList& lines) {
+    QString text = path + u"\r\n"_s;
+    for (const QString& line : lines)
+        text += line + u"\r\n"_s;
+    return text;
+}
+
+QString updateStamp(const QString& fullName, const QDateTime& now) {
+    return u"Updated by "_s + fullName + u": "_s + formatDate(now.date()) + u' ' + formatTime(now.time());
+}
+
+QString rewrittenArticle(const QString& displayText, const QString& fullName, const QDateTime& now) {
+    const qsizetype lineFeed = displayText.indexOf(u'\n');
+    const QString body = lineFeed < 0 ? displayText : displayText.mid(lineFeed + 1);
+    return body + u"\r\n"_s + updateStamp(fullName, now) + u"\r\n"_s;
+}
+
+UpdateOutcome updateArticle(const QString& path, const QString& displayText, const QString& fullName,
+                            const QDateTime& now, TextEncoding encoding) {
+    UpdateOutcome outcome;
+    outcome.written = replaceTextFile(path, rewrittenArticle(displayText, fullName, now), encoding);
+    if (outcome.written)
+        outcome.reread = readTextFile(path);
+    return outcome;
+}
+
+} // namespace pbk

@@ -1,1 +1,37 @@
 #include "core/TodayNews.h"
+
+#include "platform/DateFormat.h"
+#include "platform/FileSystem.h"
+#include "platform/TextFile.h"
+
+using namespace Qt::StringLiterals;
+
+namespace pbk {
+
+QString todayNewsUnavailableText() {
+    return u"Today's News is not currently available"_s;
+}
+
+bool isDroppedNewsLine(QStringView line) {
+    return line.startsWith(u"Type NEWS at");
+}
+
+QString todayNewsText(const QDateTime& modified, const QStringList& lines) {
+    QString text = u"News last updated: "_s + formatLongDateTime(modified) + u"\r\n"_s;
+    for (const QString& line : lines) {
+        if (!isDroppedNewsLine(line))
+            text += line + u"\r\n"_s;
+    }
+    return text;
+}
+
+QString readTodayNews(const QString& path) {
+    // A read that fails part-way shows the unavailable text rather than a news text cut short.
+    const std::optional<TextDocument> document = readTextFile(path);
+    const std::optional<QDateTime> modified = modificationTime(path);
+    if (!document || !modified)
+        return todayNewsUnavailableText();
+    return todayNewsText(*modified, document->lines);
+}
+
+} // namespace pbk

@@ -8,6 +8,9 @@
 #include <QPainter>
 #include <QPrinter>
 #include <QPrinterInfo>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
 
 using namespace Qt::StringLiterals;
 
@@ -15,11 +18,41 @@ namespace pbk {
 
 namespace {
 
+constexpr int kSubmitTimeoutMs = 60000;
+
+// Hands a finished PDF to a printer queue; true when the queue accepted it.
+bool submitToQueue(const QString& lp, const QString& queue, const QString& pdf, const QString& media) {
+    QStringList arguments{u"-d"_s, queue, u"-t"_s, u"Pelbrook"_s};
+    if (!media.isEmpty())
+        arguments << u"-o"_s << u"media="_s + media;
+    arguments << u"--"_s << pdf;
+    QProcess process;
+    process.start(lp, arguments);
+    if (!process.waitForStarted(kSubmitTimeoutMs))
+        return false;
+    if (!process.waitForFinished(kSubmitTimeoutMs)) {
+        process.kill();
+        process.waitForFinished();
+        return false;
+    }
+    return process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
+}
+
+// Where a job for the default printer goes once it is drawn.
+struct Queue {
+    QString lp;   // the "lp" program
+    QString name; // the printer
+    std::unique_ptr<QTemporaryDir> spool;
+};
+
 class QtPrintJob final : public PrintJob {
 public:
-    explicit QtPrintJob(std::unique_ptr<QPrinter> printer)
-        : m_printer(std::move(printer)) {
+    QtPrintJob(std::unique_ptr<QPrinter> printer, std::optional<Queue> queue)
+        : m_printer(std::move(printer))
+        , m_queue(std::move(queue)) {
         m_font.setStyleHint(QFont::SansSerif);
+        // A file's lines print letter for letter: no ligatures, so "fi" stays two letters in the document.
+        m_font.setStyleStrategy(QFont::PreferNoShaping);
         m_font.setPointSize(10);
     }
 
@@ -53,22 +86,23 @@ public:
 
     bool end() override {
         m_finished = true;
-        return m_painter.end() && m_printer->printerState() != QPrinter::Error;
+        if (!m_painter.end() || m_printer->printerState() == QPrinter::Error)
+            return false;
+        if (!m_queue)
+            return true;
+        return submitToQueue(m_queue->lp, m_queue->name, m_printer->outputFileName(),
+                             m_printer->pageLayout().pageSize().key());
     }
 
     void abandon() override {
         m_finished = true;
-        if (m_printer->outputFormat() == QPrinter::PdfFormat) {
-            m_painter.end();
-            QFile::remove(m_printer->outputFileName());
-            return;
-        }
-        m_printer->abort();
         m_painter.end();
+        QFile::remove(m_printer->outputFileName());
     }
 
 private:
     std::unique_ptr<QPrinter> m_printer;
+    std::optional<Queue> m_queue;
     QPainter m_painter;
     QFont m_font;
     qreal m_y = 0;
@@ -82,18 +116,25 @@ QtPrinter::QtPrinter(QString pdfFile)
 
 std::unique_ptr<PrintJob> QtPrinter::begin() {
     auto printer = std::make_unique<QPrinter>(QPrinter::HighResolution);
+    printer->setOutputFormat(QPrinter::PdfFormat);
+    printer->setDocName(u"Pelbrook"_s);
+    std::optional<Queue> queue;
     if (m_pdfFile.isEmpty()) {
         const QPrinterInfo defaultPrinter = QPrinterInfo::defaultPrinter();
-        if (defaultPrinter.isNull())
+        const QString lp = QStandardPaths::findExecutable(u"lp"_s);
+        if (defaultPrinter.isNull() || lp.isEmpty())
             return nullptr;
-        printer->setPrinterName(defaultPrinter.printerName());
-        printer->setOutputFormat(QPrinter::NativeFormat);
+        auto spool = std::make_unique<QTemporaryDir>();
+        if (!spool->isValid())
+            return nullptr;
+        if (defaultPrinter.defaultPageSize().isValid())
+            printer->setPageSize(defaultPrinter.defaultPageSize());
+        printer->setOutputFileName(spool->filePath(u"document.pdf"_s));
+        queue = Queue{lp, defaultPrinter.printerName(), std::move(spool)};
     } else {
-        printer->setOutputFormat(QPrinter::PdfFormat);
         printer->setOutputFileName(m_pdfFile);
     }
-    printer->setDocName(u"Pelbrook"_s);
-    auto job = std::make_unique<QtPrintJob>(std::move(printer));
+    auto job = std::make_unique<QtPrintJob>(std::move(printer), std::move(queue));
     if (!job->start())
         return nullptr;
     return job;
@@ -115,6 +156,20 @@ PrintResult printFile(Printer& printer, const QString& heading, const QString& p
     while (reader.readLine(line))
         job->printLine(maxColumns > 0 ? line.left(maxColumns) : line);
     return job->end() ? PrintResult::Sent : PrintResult::Failed;
+}
+
+QString printResultMessage(PrintResult result, const PrintMessages& messages) {
+    switch (result) {
+    case PrintResult::Sent:
+        return messages.sent;
+    case PrintResult::NoPrinter:
+        return u"No default printer is available"_s;
+    case PrintResult::CannotOpen:
+        return messages.cannotOpen;
+    case PrintResult::Failed:
+        break;
+    }
+    return messages.failed;
 }
 
 } // namespace pbk

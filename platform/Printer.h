@@ -29,6 +29,9 @@ public:
 };
 
 // Prints through Qt: on the system's default printer (CUPS on Linux), or into a PDF file when one is named.
+// A document for the default printer is drawn into a temporary PDF and handed to the printer with the
+// POSIX "lp" command when it ends: so an abandoned document never reaches the printer (Qt's own CUPS
+// engine cannot cancel a started job), and a printer that refuses the job is reported, not taken as sent.
 class QtPrinter final : public Printer {
 public:
     QtPrinter() = default;
@@ -51,5 +54,14 @@ enum class PrintResult {
 // the job is abandoned, so no stray heading page comes out.
 PrintResult printFile(Printer& printer, const QString& heading, const QString& path,
                       qsizetype maxColumns = 0);
+
+// What a window tells the user after a print, in its own words for the document sent, the file that could
+// not be opened and the refused document; a missing printer is "No default printer is available".
+struct PrintMessages {
+    QString sent;
+    QString cannotOpen;
+    QString failed;
+};
+QString printResultMessage(PrintResult result, const PrintMessages& messages);
 
 } // namespace pbk

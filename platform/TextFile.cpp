@@ -3,9 +3,15 @@
 #include "platform/Paths.h"
 
 #include <QFileInfo>
+#include <QSaveFile>
 #include <QStringDecoder>
 
 #include <array>
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 using namespace Qt::StringLiterals;
 
@@ -20,6 +26,23 @@ constexpr std::array<char16_t, 32> kHighControls = {
     0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
 
 constexpr qsizetype kChunkSize = 64 * 1024;
+
+QString systemError(int code) {
+    return QString::fromLocal8Bit(std::strerror(code));
+}
+
+// Reads every line; false (error receives the system's text) when the file did not open or a read failed
+// part-way.
+bool readAll(LineReader& reader, QStringList& lines, QString* error) {
+    QString line;
+    while (reader.readLine(line))
+        lines.append(line);
+    if (reader.isOpen() && !reader.readFailed())
+        return true;
+    if (error)
+        *error = reader.errorString();
+    return false;
+}
 
 bool isAscii(QByteArrayView bytes) {
     for (const char c : bytes) {
@@ -115,8 +138,14 @@ bool LineReader::nextRawLine(QByteArray& raw) {
         m_buffer.remove(0, m_position);
         m_position = 0;
         const QByteArray chunk = m_file.read(kChunkSize);
-        if (chunk.isEmpty())
+        if (chunk.isEmpty()) {
             m_atEnd = true;
+            if (m_file.error() != QFileDevice::NoError) {
+                m_readFailed = true;
+                m_error = m_file.errorString();
+                return false;
+            }
+        }
         m_buffer.append(chunk);
     }
 }
@@ -144,14 +173,8 @@ std::optional<TextDocument> readTextFile(const QString& path, QString* error) {
     TextDocument document;
     {
         LineReader reader(path);
-        if (!reader.isOpen()) {
-            if (error)
-                *error = reader.errorString();
+        if (!readAll(reader, document.lines, error))
             return std::nullopt;
-        }
-        QString line;
-        while (reader.readLine(line))
-            document.lines.append(line);
         document.encoding = reader.encoding();
         if (!reader.decodedAmbiguously())
             return document;
@@ -159,10 +182,74 @@ std::optional<TextDocument> readTextFile(const QString& path, QString* error) {
     // The file proved to be Windows-1252 after earlier lines had been read as UTF-8: read it again whole.
     LineReader reader(path, TextEncoding::Windows1252);
     document.lines.clear();
-    QString line;
-    while (reader.readLine(line))
-        document.lines.append(line);
+    if (!readAll(reader, document.lines, error))
+        return std::nullopt;
     return document;
+}
+
+bool replaceTextFile(const QString& path, QStringView text, TextEncoding encoding, QString* error) {
+    const auto fail = [error](const QString& why) {
+        if (error)
+            *error = why;
+        return false;
+    };
+    const QString local = localPath(path);
+    const QByteArray native = QFile::encodeName(local);
+    struct stat old {};
+    const bool exists = ::stat(native.constData(), &old) == 0;
+    if (exists) {
+        if (S_ISDIR(old.st_mode))
+            return fail(systemError(EISDIR));
+        // The rename needs only the directory's permission: ask the file itself, as an in-place write would.
+        const int fd = ::open(native.constData(), O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+        if (fd < 0)
+            return fail(systemError(errno));
+        ::close(fd);
+    }
+
+    QSaveFile file(local);
+    if (!file.open(QIODevice::WriteOnly))
+        return fail(file.errorString());
+    if (exists) {
+        // Only root may give a file away; a member of its group may still keep the group. A change of
+        // owner clears the set-id bits, so the mode comes last.
+        const int fd = file.handle();
+        const bool ownerKept =
+            ::fchown(fd, old.st_uid, old.st_gid) == 0 || ::fchown(fd, uid_t(-1), old.st_gid) == 0;
+        Q_UNUSED(ownerKept)
+        ::fchmod(fd, old.st_mode & 07777);
+    }
+    // Qt's commit() renames even when the last flush came up short (a full disk), and does not report a
+    // failed sync: flush and sync here, and commit only what is wholly on the disk.
+    const QByteArray bytes = encodeText(text, encoding);
+    if (file.write(bytes) != bytes.size() || !file.flush())
+        return fail(file.errorString());
+    if (::fsync(file.handle()) != 0)
+        return fail(systemError(errno));
+    if (!file.commit())
+        return fail(file.errorString());
+    return true;
+}
+
+QString withLineFeeds(QStringView crLfText) {
+    QString text = crLfText.toString();
+    text.replace(u"\r\n"_s, u"\n"_s);
+    return text;
+}
+
+QString withCrLf(QStringView widgetText) {
+    QString text;
+    text.reserve(widgetText.size() + widgetText.size() / 16);
+    for (qsizetype i = 0; i < widgetText.size(); ++i) {
+        const QChar ch = widgetText.at(i);
+        if (ch == u'\r' && i + 1 < widgetText.size() && widgetText.at(i + 1) == u'\n')
+            continue; // the LF that follows writes the line end
+        if (ch == u'\r' || ch == u'\n' || ch == QChar::ParagraphSeparator || ch == QChar::LineSeparator)
+            text += u"\r\n"_s;
+        else
+            text += ch;
+    }
+    return text;
 }
 
 } // namespace pbk

@@ -27,11 +27,13 @@ public:
     LineReader(const QString& path, TextEncoding encoding);
 
     bool isOpen() const { return m_open; }
-    // The system's text for the failed open.
+    // The system's text for the failed open, or for the read that failed.
     QString errorString() const { return m_error; }
 
-    // The next line; false at the end of the file.
+    // The next line; false at the end of the file, and when a read fails (see readFailed()).
     bool readLine(QString& line);
+    // True when reading stopped at an error (a drive lost mid-read) rather than at the end of the file.
+    bool readFailed() const { return m_readFailed; }
 
     // The encoding the lines were decoded in so far.
     TextEncoding encoding() const { return m_encoding; }
@@ -47,6 +49,7 @@ private:
     qsizetype m_position = 0;
     bool m_open = false;
     bool m_atEnd = false;
+    bool m_readFailed = false;
     bool m_detect = true;
     bool m_sawNonAscii = false;
     bool m_ambiguous = false;
@@ -59,7 +62,22 @@ struct TextDocument {
     TextEncoding encoding = TextEncoding::Utf8;
 };
 
-// Reads every line of a file; nullopt when it cannot be opened (error receives the system's text).
+// Reads every line of a file; nullopt when it cannot be opened or a read fails part-way (error receives the
+// system's text), so a half-read file is never taken for the whole.
 std::optional<TextDocument> readTextFile(const QString& path, QString* error = nullptr);
+
+// Replaces the whole file with text in the encoding given; a missing file is created. The text goes into a
+// temporary file beside it that is then renamed over it, so a failure part-way (a full disk, a lost drive)
+// leaves the old file whole. A file the user may not open for writing (read-only, or not theirs) is never
+// replaced, even when its directory would allow the rename. The new file keeps the old one's permission
+// bits, and its owner and group where the user may set them. False, with the system's text in error, when
+// nothing was replaced.
+bool replaceTextFile(const QString& path, QStringView text, TextEncoding encoding, QString* error = nullptr);
+
+// Qt's text widgets hold line ends as LF alone: withLineFeeds turns CR LF text into that form, and
+// withCrLf turns a widget's text (LF, CR, CR LF, or the paragraph and line separators of its raw text)
+// back into CR LF line ends.
+QString withLineFeeds(QStringView crLfText);
+QString withCrLf(QStringView widgetText);
 
 } // namespace pbk

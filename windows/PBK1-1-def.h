@@ -1,1 +1,34 @@
 #pragma once
+
+#include "platform/Fonts.h"
+#include "platform/Twips.h"
+#include "windows/TextBox.h"
+
+#include <QIcon>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QWidget>
+
+namespace pbk {
+
+// The Today's News window as drawn: the news text box with "&Cancel" centred under it.
+struct Form2Definition {
+    QPlainTextEdit* Text1 = nullptr;
+    QPushButton* Command1 = nullptr;
+
+    void setup(QWidget* form) {
+        form->setWindowTitle(QStringLiteral("Today's News"));
+        form->setWindowIcon(QIcon(QStringLiteral(":/pictures/moon-new.svg")));
+        form->setFont(dialogFont());
+
+        Text1 = makeTextBox(form);
+        placeControl(Text1, 120, 120, 7092, 3732);
+        Command1 = new QPushButton(QStringLiteral("&Cancel"), form);
+        placeControl(Command1, 3360, 3960, 972, 372);
+
+        QWidget::setTabOrder(Text1, Command1);
+        Text1->setFocus();
+    }
+};
+
+} // namespace pbk

@@ -2,6 +2,7 @@
 
 #include "app/AppState.h"
 #include "platform/Services.h"
+#include "windows/PBK1-1-def.h"
 
 #include <QWidget>
 
@@ -9,11 +10,13 @@ namespace pbk {
 
 class WindowDirector;
 
-// The Today's News window.
+// The Today's News window: the news file under a heading with its time. It is not refreshed while open.
 class Form2 : public QWidget {
     Q_OBJECT
 public:
     Form2(AppState& state, Services& services, WindowDirector& director);
+
+    const Form2Definition& controls() const { return m_ui; }
 
     // The load step: places the window and fills it.
     void load();
@@ -22,6 +25,7 @@ private:
     AppState& m_state;
     Services& m_services;
     WindowDirector& m_director;
+    Form2Definition m_ui;
 };
 
 } // namespace pbk

@@ -1,1 +1,43 @@
 #pragma once
+
+#include "platform/Fonts.h"
+#include "platform/Twips.h"
+#include "windows/TextBox.h"
+
+#include <QIcon>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QWidget>
+
+namespace pbk {
+
+// The article text window as drawn: the text box, and under it "&Print", "&Update", a gap, "&Cancel".
+// Its caption stays empty.
+struct Form4Definition {
+    QPlainTextEdit* Text1 = nullptr;
+    QPushButton* Command1 = nullptr;
+    QPushButton* Command2 = nullptr;
+    QPushButton* Command3 = nullptr;
+
+    void setup(QWidget* form) {
+        form->setWindowTitle(QString());
+        form->setWindowIcon(QIcon(QStringLiteral(":/pictures/moon-half.svg")));
+        form->setFont(dialogFont());
+
+        Text1 = makeTextBox(form);
+        placeControl(Text1, 120, 120, 7092, 4332);
+        Command1 = new QPushButton(QStringLiteral("&Cancel"), form);
+        placeControl(Command1, 3360, 4560, 972, 492);
+        Command2 = new QPushButton(QStringLiteral("&Update"), form);
+        placeControl(Command2, 1200, 4560, 972, 492);
+        Command3 = new QPushButton(QStringLiteral("&Print"), form);
+        placeControl(Command3, 120, 4560, 972, 492);
+
+        QWidget::setTabOrder(Text1, Command1);
+        QWidget::setTabOrder(Command1, Command2);
+        QWidget::setTabOrder(Command2, Command3);
+        Text1->setFocus();
+    }
+};
+
+} // namespace pbk

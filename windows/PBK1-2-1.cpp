@@ -1,5 +1,12 @@
 #include "windows/PBK1-2-1.h"
 
+#include "core/ArticleUpdate.h"
+#include "platform/BusyPointer.h"
+#include "platform/FileSystem.h"
+#include "platform/Paths.h"
+
+using namespace Qt::StringLiterals;
+
 namespace pbk {
 
 Form4::Form4(AppState& state, Services& services, WindowDirector& director, const QString& directory,
@@ -8,14 +15,79 @@ Form4::Form4(AppState& state, Services& services, WindowDirector& director, cons
     , m_services(services)
     , m_director(director)
     , m_directory(directory)
-    , m_file(file) {}
+    , m_file(file) {
+    m_ui.setup(this);
+    connect(m_ui.Command3, &QPushButton::clicked, this, &Form4::print);
+    connect(m_ui.Command2, &QPushButton::clicked, this, &Form4::update);
+    connect(m_ui.Command1, &QPushButton::clicked, this, &QWidget::close);
+}
 
-void Form4::load() {}
+void Form4::load() {
+    placeWindow(this, 7380, 5232);
+    if (!m_state.isAdministrator())
+        m_ui.Command2->hide();
+    readFile();
+}
 
 void Form4::open(const QString& directory, const QString& file) {
     m_directory = directory;
     m_file = file;
-    load();
+    readFile();
+}
+
+QString Form4::path() const {
+    return m_directory.isEmpty() ? m_file : joinPath(m_directory, m_file);
+}
+
+void Form4::showText(const QString& path, const TextDocument& document) {
+    m_loaded = true;
+    m_encoding = document.encoding;
+    m_ui.Text1->setPlainText(withLineFeeds(articleDisplayText(path, document.lines)));
+}
+
+void Form4::readFile() {
+    const QString file = path();
+    QString error;
+    if (const std::optional<TextDocument> document = readTextFile(file, &error)) {
+        showText(file, *document);
+        return;
+    }
+    m_loaded = false;
+    m_encoding = TextEncoding::Utf8;
+    m_ui.Text1->setPlainText(u"File "_s + m_file + u" cannot be opened "_s + error);
+}
+
+void Form4::print() {
+    BusyPointer busy(this);
+    const QString file = path();
+    const PrintResult result = printFile(m_services.printer, u"File "_s + m_file, file);
+    busy.release();
+    PrintMessages messages;
+    messages.sent = u"The text has been sent to your default printer"_s;
+    messages.cannotOpen = u"File "_s + file + u" cannot be opened"_s;
+    messages.failed = u"The text could not be sent to your default printer"_s;
+    m_services.dialogs.message(this, printResultMessage(result, messages));
+}
+
+void Form4::update() {
+    const QString file = path();
+    const QString refused = u"Can't open the file "_s + m_file + u" for update"_s;
+    // After a failed open the box holds only the error line: it must not be written over an article that
+    // is there after all. A file that is still missing is created from the box, as for any update.
+    if (!m_loaded && modificationTime(file)) {
+        m_services.dialogs.message(this, refused);
+        return;
+    }
+    BusyPointer busy(this);
+    const UpdateOutcome outcome = updateArticle(file, withCrLf(m_ui.Text1->document()->toRawText()),
+                                                m_state.UserFullName, m_services.clock.now(), m_encoding);
+    busy.release();
+    if (!outcome.written || !outcome.reread) {
+        m_services.dialogs.message(this, refused);
+        return;
+    }
+    showText(file, *outcome.reread);
+    m_services.dialogs.message(this, u"File "_s + m_file + u" has been updated"_s);
 }
 
 } // namespace pbk

@@ -2,6 +2,8 @@
 
 #include "app/AppState.h"
 #include "platform/Services.h"
+#include "platform/TextFile.h"
+#include "windows/PBK1-2-1-def.h"
 
 #include <QWidget>
 
@@ -9,27 +11,43 @@ namespace pbk {
 
 class WindowDirector;
 
-// The article text window: one file, shown whole.
+// The article text window: one file shown whole under its path, printed as stored, and rewritten with an
+// update stamp by an administrator. It works on the directory and file it was opened with.
 class Form4 : public QWidget {
     Q_OBJECT
 public:
     Form4(AppState& state, Services& services, WindowDirector& director, const QString& directory,
           const QString& file);
 
+    const Form4Definition& controls() const { return m_ui; }
+
     // The load step: places the window and fills it.
     void load();
 
-    // Shows another file: the load step runs again for it.
+    // Shows another file: it is read afresh; the window stays where the user put it.
     void open(const QString& directory, const QString& file);
     QString directory() const { return m_directory; }
     QString file() const { return m_file; }
 
+    // The buttons: "&Print" and "&Update".
+    void print();
+    void update();
+
 private:
+    // CurrentFile alone when the directory is empty, else the directory and the file joined.
+    QString path() const;
+    void readFile();
+    void showText(const QString& path, const TextDocument& document);
+
     AppState& m_state;
     Services& m_services;
     WindowDirector& m_director;
     QString m_directory;
     QString m_file;
+    Form4Definition m_ui;
+    // Whether the text box holds the file (false after a failed open), and the encoding it was read in.
+    bool m_loaded = false;
+    TextEncoding m_encoding = TextEncoding::Utf8;
 };
 
 } // namespace pbk

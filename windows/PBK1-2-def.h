@@ -1,1 +1,55 @@
 #pragma once
+
+#include "platform/Fonts.h"
+#include "platform/Twips.h"
+
+#include <QIcon>
+#include <QLabel>
+#include <QListWidget>
+#include <QPushButton>
+#include <QWidget>
+
+namespace pbk {
+
+// The article list window as drawn: the list with the count label under it, and a column of buttons at
+// the right ("&Display full text", "&All articles", "&Print article", then "&Cancel" at the foot).
+struct Form3Definition {
+    QListWidget* List1 = nullptr;
+    QPushButton* Command1 = nullptr;
+    QPushButton* Command2 = nullptr;
+    QPushButton* Command3 = nullptr;
+    QLabel* Label1 = nullptr;
+    QPushButton* Command4 = nullptr;
+
+    void setup(QWidget* form) {
+        form->setWindowTitle(QString());
+        form->setWindowIcon(QIcon(QStringLiteral(":/pictures/moon-crescent.svg")));
+        form->setFont(dialogFont());
+
+        // Unsorted: rows stay where they are added or inserted.
+        List1 = new QListWidget(form);
+        List1->setSortingEnabled(false);
+        List1->setSelectionMode(QAbstractItemView::SingleSelection);
+        placeControl(List1, 108, 132, 5532, 3672);
+        Command1 = new QPushButton(QStringLiteral("&Display full text"), form);
+        placeControl(Command1, 5760, 120, 1452, 372);
+        Command2 = new QPushButton(QStringLiteral("&Cancel"), form);
+        placeControl(Command2, 5760, 3360, 1452, 372);
+        Command3 = new QPushButton(QStringLiteral("&All articles"), form);
+        placeControl(Command3, 5760, 600, 1452, 372);
+        Label1 = new QLabel(form);
+        Label1->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+        placeControl(Label1, 120, 3840, 5496, 252);
+        Command4 = new QPushButton(QStringLiteral("&Print article"), form);
+        placeControl(Command4, 5760, 1080, 1452, 372);
+
+        // Keyboard order by tab index; the label never takes the focus.
+        QWidget::setTabOrder(List1, Command1);
+        QWidget::setTabOrder(Command1, Command2);
+        QWidget::setTabOrder(Command2, Command3);
+        QWidget::setTabOrder(Command3, Command4);
+        List1->setFocus();
+    }
+};
+
+} // namespace pbk

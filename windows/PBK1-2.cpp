@@ -1,5 +1,12 @@
 #include "windows/PBK1-2.h"
 
+#include "core/ArticleRows.h"
+#include "platform/BusyPointer.h"
+#include "platform/Paths.h"
+#include "windows/WindowDirector.h"
+
+using namespace Qt::StringLiterals;
+
 namespace pbk {
 
 Form3::Form3(AppState& state, Services& services, WindowDirector& director, const QString& title,
@@ -8,8 +15,73 @@ Form3::Form3(AppState& state, Services& services, WindowDirector& director, cons
     , m_services(services)
     , m_director(director)
     , m_title(title)
-    , m_directory(directory) {}
+    , m_directory(directory) {
+    m_ui.setup(this);
+    connect(m_ui.Command1, &QPushButton::clicked, this, &Form3::displayFullText);
+    connect(m_ui.List1, &QListWidget::itemDoubleClicked, this, [this](QListWidgetItem* item) {
+        m_ui.List1->setCurrentItem(item);
+        displayFullText();
+    });
+    connect(m_ui.Command3, &QPushButton::clicked, this, &Form3::listAllArticles);
+    connect(m_ui.Command4, &QPushButton::clicked, this, &Form3::printArticle);
+    connect(m_ui.Command2, &QPushButton::clicked, this, &QWidget::close);
+}
 
-void Form3::load() {}
+void Form3::load() {
+    placeWindow(this, 7416, 4176);
+    setWindowTitle(m_title);
+    m_ui.List1->clear();
+    // The same directory as the notice setting, to the letter, lists as the Notice Board.
+    const bool noticeBoard = m_directory == m_state.settings.NoticeDirectory;
+    if (noticeBoard)
+        m_ui.Command3->hide();
+    const double period = noticeBoard ? m_state.settings.NoticePeriod : m_state.settings.NewsPeriod;
+    const std::optional<QStringList> rows =
+        articleRows(m_directory, recentSince(m_services.clock.now(), period));
+    if (!rows) {
+        m_services.dialogs.message(this, u"Directory "_s + m_directory + u" cannot be found"_s);
+        return;
+    }
+    m_ui.List1->addItems(*rows);
+    m_ui.Label1->setText(recentCountText(period, rows->size()));
+}
+
+QString Form3::selectedFileName() const {
+    const QList<QListWidgetItem*> selected = m_ui.List1->selectedItems();
+    return selected.isEmpty() ? QString() : rowFileName(selected.first()->text());
+}
+
+void Form3::displayFullText() {
+    m_state.CurrentFile = selectedFileName();
+    m_director.showArticleText(m_directory, m_state.CurrentFile);
+}
+
+void Form3::listAllArticles() {
+    BusyPointer busy(this);
+    m_ui.List1->clear();
+    const std::optional<QStringList> rows = articleRows(m_directory, QDateTime());
+    if (!rows) {
+        busy.release();
+        m_services.dialogs.message(this, u"Directory "_s + m_directory + u" still cannot be found"_s);
+        return;
+    }
+    m_ui.List1->addItems(*rows);
+    busy.release();
+    m_ui.Label1->setText(totalCountText(rows->size()));
+}
+
+void Form3::printArticle() {
+    BusyPointer busy(this);
+    const QString name = selectedFileName();
+    m_state.CurrentFile = name;
+    const PrintResult result =
+        printFile(m_services.printer, u"Network News - file "_s + name, joinPath(m_directory, name), 80);
+    busy.release();
+    PrintMessages messages;
+    messages.sent = u"The article has been sent to your default printer"_s;
+    messages.cannotOpen = u"File cannot be opened"_s;
+    messages.failed = u"The article could not be sent to your default printer"_s;
+    m_services.dialogs.message(this, printResultMessage(result, messages));
+}
 
 } // namespace pbk

@@ -1,0 +1,42 @@
+#pragma once
+
+// Checks shared by the window suites: where a definition puts a control, which icon a window wears, and
+// the order in which the Tab key walks its controls.
+
+#include "platform/Twips.h"
+
+#include <QApplication>
+#include <QIcon>
+#include <QImage>
+#include <QRect>
+#include <QTest>
+#include <QWidget>
+
+namespace pbk::test {
+
+// The pixel rectangle of a control placed at these twips.
+inline QRect twipsRect(const QWidget* control, int left, int top, int width, int height) {
+    return QRect(twipsToPixels(control, left), twipsToPixels(control, top), twipsToPixels(control, width),
+                 twipsToPixels(control, height));
+}
+
+inline bool wearsIcon(const QWidget* window, const QString& picture) {
+    return window->windowIcon().pixmap(32).toImage() == QIcon(picture).pixmap(32).toImage();
+}
+
+// The controls that take the focus one after another, starting with the focus the shown window opened
+// with and pressing Tab count - 1 times.
+inline QList<QWidget*> tabWalk(QWidget* window, int count) {
+    QList<QWidget*> walk;
+    if (!QTest::qWaitForWindowActive(window))
+        return walk;
+    for (int i = 0; i < count; ++i) {
+        QWidget* focus = QApplication::focusWidget();
+        walk.append(focus);
+        if (focus)
+            QTest::keyClick(focus, Qt::Key_Tab);
+    }
+    return walk;
+}
+
+} // namespace pbk::test

@@ -1,0 +1,239 @@
+#include "core/ArticleRows.h"
+#include "platform/DateFormat.h"
+#include "support/ChildProcess.h"
+#include "support/TestFiles.h"
+
+#include <QFile>
+#include <QRandomGenerator>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace Qt::StringLiterals;
+using namespace pbk;
+
+namespace {
+
+struct Listed {
+    QString name;
+    QDateTime modified;
+};
+
+QDateTime at(int day, int hour, int minute = 0, int second = 0) {
+    return QDateTime(QDate(1996, 3, day), QTime(hour, minute, second));
+}
+
+QList<ListedArticle> articles(const QList<Listed>& listing) {
+    QList<ListedArticle> result;
+    for (const Listed& file : listing)
+        result.append({articleRow(formatStamp(file.modified), file.name, file.name), file.modified});
+    return result;
+}
+
+QStringList namesOf(const QStringList& rows) {
+    QStringList names;
+    for (const QString& row : rows)
+        names.append(rowFileName(row));
+    return names;
+}
+
+// Placing one row at a time, reading every row's day back from its text, as the list is defined to.
+QStringList placedOneByOne(const QList<ListedArticle>& listing, const QDate& today) {
+    QStringList rows;
+    for (const ListedArticle& article : listing) {
+        qsizetype at = rows.size();
+        for (qsizetype i = 0; i < rows.size(); ++i) {
+            const std::optional<QDate> day = readDate(QStringView(rows[i]).left(9), today);
+            if (day && article.modified > day->startOfDay()) {
+                at = i;
+                break;
+            }
+        }
+        rows.insert(at, article.row);
+    }
+    return rows;
+}
+
+} // namespace
+
+Q_DECLARE_METATYPE(QList<Listed>)
+
+class TestArticleRows : public QObject {
+    Q_OBJECT
+private slots:
+    void buildsRowsOf112Characters_data();
+    void buildsRowsOf112Characters();
+    void placesNewestDayFirst_data();
+    void placesNewestDayFirst();
+    void placementAgreesWithPlacingOneRowAtATime();
+    void listsArticlesWithinThePeriod_data();
+    void listsArticlesWithinThePeriod();
+    void listsEveryArticleWithoutAPeriod();
+    void listsEmptyAndUnreadableFilesWithoutTitle();
+    void saysWhenTheDirectoryCannotBeListed();
+    void writesCountLabels();
+
+private:
+    QTemporaryDir m_dir;
+};
+
+void TestArticleRows::buildsRowsOf112Characters_data() {
+    QTest::addColumn<QString>("title");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("titleField"); // columns 18-100, trailing blanks left off
+    QTest::addColumn<QString>("nameField");  // from column 101
+    const QString longTitle = u"Quarterly maintenance of the network: "_s.repeated(3);
+    QTest::newRow("title padded with blanks")
+        << u"   Network outage   "_s << u"NEWS1.TXT"_s << u"Network outage"_s << u"   NEWS1.TXT"_s;
+    QTest::newRow("name of 9 characters in columns 104-112")
+        << u"Outage"_s << u"NEWS1.TXT"_s << u"Outage"_s << u"   NEWS1.TXT"_s;
+    QTest::newRow("name of 12 characters fills its field")
+        << u"Outage"_s << u"ABCDEFGH.TXT"_s << u"Outage"_s << u"ABCDEFGH.TXT"_s;
+    QTest::newRow("title longer than 83 cut to 83")
+        << longTitle << u"LONG.TXT"_s << longTitle.left(83).trimmed() << u"    LONG.TXT"_s;
+    QTest::newRow("name longer than 12 lengthens the row")
+        << u"Report"_s << u"quarterly-report.txt"_s << u"Report"_s << u"quarterly-report.txt"_s;
+    QTest::newRow("empty title") << QString() << u"EMPTY.TXT"_s << QString() << u"   EMPTY.TXT"_s;
+}
+
+void TestArticleRows::buildsRowsOf112Characters() {
+    QFETCH(QString, title);
+    QFETCH(QString, name);
+    QFETCH(QString, titleField);
+    QFETCH(QString, nameField);
+    const QString row = articleRow(u"05-Mar-96 14:07"_s, title, name);
+    QCOMPARE(row.size(), 100 + std::max<qsizetype>(12, name.size()));
+    QCOMPARE(row.left(17), u"05-Mar-96 14:07  "_s);
+    QCOMPARE(row.mid(17, 83), titleField.leftJustified(83));
+    QCOMPARE(row.mid(100), nameField);
+    QCOMPARE(rowFileName(row), name);
+}
+
+void TestArticleRows::placesNewestDayFirst_data() {
+    QTest::addColumn<QList<Listed>>("listing");
+    QTest::addColumn<QStringList>("order");
+    const Listed a{u"A.TXT"_s, at(5, 9)};
+    const Listed b{u"B.TXT"_s, at(5, 10)};
+    const Listed later{u"LATER.TXT"_s, at(6, 8)};
+    const Listed earlier{u"EARLIER.TXT"_s, at(4, 23, 59)};
+    const Listed midnight{u"MIDNIGHT.TXT"_s, at(5, 0)};
+    const Listed midnight2{u"MIDNITE2.TXT"_s, at(5, 0)};
+    const Listed justAfter{u"JUSTAFTR.TXT"_s, at(5, 0, 0, 1)};
+    QTest::newRow("A listed first: B above A") << QList<Listed>{a, b} << QStringList{u"B.TXT"_s, u"A.TXT"_s};
+    QTest::newRow("B listed first: A above B") << QList<Listed>{b, a} << QStringList{u"A.TXT"_s, u"B.TXT"_s};
+    QTest::newRow("a later day above both, an earlier day below")
+        << QList<Listed>{earlier, a, later, b}
+        << QStringList{u"LATER.TXT"_s, u"B.TXT"_s, u"A.TXT"_s, u"EARLIER.TXT"_s};
+    QTest::newRow("00:00:00 listed last goes below its day")
+        << QList<Listed>{a, b, midnight, earlier}
+        << QStringList{u"B.TXT"_s, u"A.TXT"_s, u"MIDNIGHT.TXT"_s, u"EARLIER.TXT"_s};
+    QTest::newRow("00:00:00 listed first stays below its day")
+        << QList<Listed>{midnight, a, b} << QStringList{u"B.TXT"_s, u"A.TXT"_s, u"MIDNIGHT.TXT"_s};
+    QTest::newRow("two at 00:00:00 keep their listing order")
+        << QList<Listed>{midnight, a, midnight2}
+        << QStringList{u"A.TXT"_s, u"MIDNIGHT.TXT"_s, u"MIDNITE2.TXT"_s};
+    QTest::newRow("one second after 00:00 is within the day")
+        << QList<Listed>{a, midnight, justAfter}
+        << QStringList{u"JUSTAFTR.TXT"_s, u"A.TXT"_s, u"MIDNIGHT.TXT"_s};
+    QTest::newRow("no files") << QList<Listed>{} << QStringList{};
+}
+
+void TestArticleRows::placesNewestDayFirst() {
+    QFETCH(QList<Listed>, listing);
+    QFETCH(QStringList, order);
+    QCOMPARE(namesOf(placeRows(articles(listing))), order);
+}
+
+void TestArticleRows::placementAgreesWithPlacingOneRowAtATime() {
+    // Many rows over a few days, a good share of them at 00:00:00, in an arbitrary listing order.
+    QRandomGenerator random(1996);
+    QList<ListedArticle> listing;
+    for (int i = 0; i < 600; ++i) {
+        const QDate day = QDate(2024, 2, 27).addDays(random.bounded(5));
+        const QTime time = random.bounded(4) == 0 ? QTime(0, 0) : QTime(0, 0).addSecs(random.bounded(86400));
+        const QDateTime modified(day, time);
+        const QString name = u"F%1.TXT"_s.arg(i);
+        listing.append({articleRow(formatStamp(modified), name, name), modified});
+    }
+    QCOMPARE(placeRows(listing), placedOneByOne(listing, QDate(2024, 3, 10)));
+}
+
+void TestArticleRows::listsArticlesWithinThePeriod_data() {
+    QTest::addColumn<qint64>("ageSeconds");
+    QTest::addColumn<double>("period");
+    QTest::addColumn<bool>("listed");
+    const qint64 day = 86400;
+    QTest::newRow("31 days old, period 30") << 31 * day << 30.0 << false;
+    QTest::newRow("29 days old, period 30") << 29 * day << 30.0 << true;
+    QTest::newRow("exactly 30 days old, period 30") << 30 * day << 30.0 << true;
+    QTest::newRow("30 days and a minute, period 30") << 30 * day + 60 << 30.0 << false;
+    QTest::newRow("2 days old, period 2.5") << 2 * day << 2.5 << true;
+    QTest::newRow("2.6 days old, period 2.5") << 2 * day + day * 6 / 10 << 2.5 << false;
+    QTest::newRow("modified after now, period 0") << qint64(-60) << 0.0 << true;
+    QTest::newRow("an hour old, period 0") << qint64(3600) << 0.0 << false;
+    QTest::newRow("40 years old, period of a million days") << 40 * 365 * day << 1e6 << true;
+    QTest::newRow("any age, period beyond the calendar") << 40 * 365 * day << 1e300 << true;
+}
+
+void TestArticleRows::listsArticlesWithinThePeriod() {
+    QFETCH(qint64, ageSeconds);
+    QFETCH(double, period);
+    QFETCH(bool, listed);
+    QTemporaryDir dir;
+    // The clock's now is set; the file's time is a real modification time relative to it.
+    const QDateTime now(QDate(2026, 3, 5), QTime(12, 0));
+    test::writeFile(dir.filePath(u"NEWS1.TXT"_s), "Title\r\n", now.addSecs(-ageSeconds));
+    const std::optional<QStringList> rows = articleRows(dir.path(), recentSince(now, period));
+    QVERIFY(rows);
+    QCOMPARE(rows->size(), listed ? 1 : 0);
+}
+
+void TestArticleRows::listsEveryArticleWithoutAPeriod() {
+    QTemporaryDir dir;
+    const QDateTime now(QDate(2026, 3, 5), QTime(12, 0));
+    test::writeFile(dir.filePath(u"OLD.TXT"_s), "   Old news   \r\nbody\r\n", now.addDays(-31));
+    test::writeFile(dir.filePath(u"NEW.TXT"_s), "New news", now.addDays(-1));
+    test::writeFile(dir.filePath(u"notes.doc"_s), "not an article", now);
+    const std::optional<QStringList> recent = articleRows(dir.path(), recentSince(now, 30));
+    QVERIFY(recent);
+    QCOMPARE(namesOf(*recent), QStringList{u"NEW.TXT"_s});
+    const std::optional<QStringList> all = articleRows(dir.path(), QDateTime());
+    QVERIFY(all);
+    QCOMPARE(namesOf(*all), (QStringList{u"NEW.TXT"_s, u"OLD.TXT"_s}));
+    QCOMPARE(all->at(1), articleRow(formatStamp(now.addDays(-31)), u"Old news"_s, u"OLD.TXT"_s));
+}
+
+void TestArticleRows::listsEmptyAndUnreadableFilesWithoutTitle() {
+    QTemporaryDir dir;
+    QFile::setPermissions(dir.path(), QFileDevice::Permissions(0x7777));
+    test::writeFile(dir.filePath(u"EMPTY.TXT"_s), QByteArray());
+    const QString locked = test::writeFile(dir.filePath(u"LOCKED.TXT"_s), "Secret title\r\n");
+    QFile::setPermissions(locked, QFileDevice::WriteOwner);
+    // Only an ordinary user is kept out of the locked file; the child lists as one.
+    const int exitCode = test::runInChild(
+        [&dir] {
+            const std::optional<QStringList> rows = articleRows(dir.path(), QDateTime());
+            if (!rows || rows->size() != 2)
+                return 1;
+            for (const QString& row : *rows) {
+                if (!row.mid(17, 83).trimmed().isEmpty() || row.size() != 112)
+                    return 2;
+            }
+            return 0;
+        },
+        {.asNobody = true});
+    QCOMPARE(exitCode, 0);
+}
+
+void TestArticleRows::saysWhenTheDirectoryCannotBeListed() {
+    QVERIFY(!articleRows(m_dir.filePath(u"missing"_s), QDateTime()));
+}
+
+void TestArticleRows::writesCountLabels() {
+    QCOMPARE(recentCountText(30, 4), u"Items in last  30 day(s):  4"_s);
+    QCOMPARE(recentCountText(2.5, 0), u"Items in last  2.5 day(s):  0"_s);
+    QCOMPARE(totalCountText(7), u"Total items:  7"_s);
+    QCOMPARE(totalCountText(0), u"Total items:  0"_s);
+}
+
+QTEST_GUILESS_MAIN(TestArticleRows)
+#include "tst_articlerows.moc"

@@ -1,0 +1,277 @@
+#include "platform/Paths.h"
+#include "platform/TextFile.h"
+#include "support/Pdf.h"
+#include "support/TestFiles.h"
+#include "support/WindowChecks.h"
+#include "support/WindowFixture.h"
+#include "windows/PBK1-2-1.h"
+
+#include <QApplication>
+#include <QTest>
+
+using namespace Qt::StringLiterals;
+using namespace pbk;
+
+namespace {
+
+const QDateTime kNow(QDate(2026, 3, 5), QTime(14, 7, 30));
+const QByteArray kArticle = "Network outage\r\nThe servers stop at 08:00.\r\n";
+
+QString shownText(const Form4* window) {
+    return withCrLf(window->controls().Text1->document()->toRawText());
+}
+
+} // namespace
+
+Q_DECLARE_METATYPE(std::optional<bool>)
+
+class TestArticleTextWindow : public QObject {
+    Q_OBJECT
+private slots:
+    void init();
+    void cleanup();
+    void isDrawnAsDefined();
+    void showsUpdateOnlyToAdministrators_data();
+    void showsUpdateOnlyToAdministrators();
+    void showsThePathLineAndTheFile_data();
+    void showsThePathLineAndTheFile();
+    void failedOpenShowsTheErrorLine_data();
+    void failedOpenShowsTheErrorLine();
+    void anotherFileIsReadAfresh();
+    void printsTheStoredFileUncut();
+    void printFailuresAreReported_data();
+    void printFailuresAreReported();
+    void updateStampsTheArticle_data();
+    void updateStampsTheArticle();
+    void updateWritesTheEditedTextInTheFilesEncoding();
+    void updateAfterAFailedOpen_data();
+    void updateAfterAFailedOpen();
+    void updateThatCannotWriteChangesNothing();
+
+private:
+    Form4* open(const QString& file) { return m_fixture->director.showArticleText(m_news, file); }
+
+    std::unique_ptr<test::WindowFixture> m_fixture;
+    QString m_news;
+};
+
+void TestArticleTextWindow::init() {
+    m_fixture = std::make_unique<test::WindowFixture>();
+    m_fixture->clock.moment = kNow;
+    m_fixture->state.AdminMode = true;
+    m_news = m_fixture->path(u"news"_s);
+    test::writeFile(m_news + u"/NEWS1.TXT"_s, kArticle);
+}
+
+void TestArticleTextWindow::cleanup() {
+    m_fixture.reset();
+    QTRY_VERIFY(QApplication::topLevelWidgets().isEmpty());
+}
+
+void TestArticleTextWindow::isDrawnAsDefined() {
+    Form4* window = open(u"NEWS1.TXT"_s);
+    const Form4Definition& ui = window->controls();
+    QCOMPARE(window->windowTitle(), QString());
+    QVERIFY(test::wearsIcon(window, u":/pictures/moon-half.svg"_s));
+    QCOMPARE(window->size(), QSize(twipsToPixels(window, 7380), twipsToPixels(window, 5232)));
+    QCOMPARE(window->pos(), QPoint(twipsToPixels(window, 200), twipsToPixels(window, 600)));
+    QCOMPARE(ui.Text1->geometry(), test::twipsRect(window, 120, 120, 7092, 4332));
+    QCOMPARE(ui.Command1->geometry(), test::twipsRect(window, 3360, 4560, 972, 492));
+    QCOMPARE(ui.Command2->geometry(), test::twipsRect(window, 1200, 4560, 972, 492));
+    QCOMPARE(ui.Command3->geometry(), test::twipsRect(window, 120, 4560, 972, 492));
+    QCOMPARE(ui.Command1->text(), u"&Cancel"_s);
+    QCOMPARE(ui.Command2->text(), u"&Update"_s);
+    QCOMPARE(ui.Command3->text(), u"&Print"_s);
+    QCOMPARE(ui.Text1->wordWrapMode(), QTextOption::WordWrap);
+    QCOMPARE(ui.Text1->horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
+    QCOMPARE(ui.Text1->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
+    QCOMPARE(test::tabWalk(window, 5),
+             (QList<QWidget*>{ui.Text1, ui.Command1, ui.Command2, ui.Command3, ui.Text1}));
+    ui.Command1->click();
+    QTRY_VERIFY(!m_fixture->director.articleText());
+}
+
+void TestArticleTextWindow::showsUpdateOnlyToAdministrators_data() {
+    QTest::addColumn<std::optional<bool>>("adminMode");
+    QTest::addColumn<bool>("updateShown");
+    QTest::newRow("administrator") << std::optional<bool>(true) << true;
+    QTest::newRow("not an administrator") << std::optional<bool>(false) << false;
+    QTest::newRow("administrator access not set") << std::optional<bool>() << false;
+}
+
+void TestArticleTextWindow::showsUpdateOnlyToAdministrators() {
+    QFETCH(std::optional<bool>, adminMode);
+    QFETCH(bool, updateShown);
+    m_fixture->state.AdminMode = adminMode;
+    Form4* window = open(u"NEWS1.TXT"_s);
+    QCOMPARE(window->controls().Command2->isVisible(), updateShown);
+    // Typing changes nothing on disk.
+    QTest::keyClicks(window->controls().Text1, u"typed"_s);
+    QCOMPARE(test::readBytes(m_news + u"/NEWS1.TXT"_s), kArticle);
+}
+
+void TestArticleTextWindow::showsThePathLineAndTheFile_data() {
+    QTest::addColumn<bool>("backslashes");
+    QTest::addColumn<bool>("wholePath");
+    QTest::newRow("directory written with backslashes") << true << false;
+    QTest::newRow("directory with slashes") << false << false;
+    QTest::newRow("empty directory: the file is a whole path") << false << true;
+}
+
+void TestArticleTextWindow::showsThePathLineAndTheFile() {
+    QFETCH(bool, backslashes);
+    QFETCH(bool, wholePath);
+    QString directory = m_news;
+    if (backslashes)
+        directory.replace(u'/', u'\\');
+    const QString path = directory + (backslashes ? u"\\"_s : u"/"_s) + u"NEWS1.TXT"_s;
+    Form4* window = wholePath ? m_fixture->director.showArticleText(QString(), path)
+                              : m_fixture->director.showArticleText(directory, u"NEWS1.TXT"_s);
+    QCOMPARE(shownText(window), path + u"\r\n"_s + QString::fromLatin1(kArticle));
+}
+
+void TestArticleTextWindow::failedOpenShowsTheErrorLine_data() {
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("missing file") << u"NOPE.TXT"_s
+                                  << u"File NOPE.TXT cannot be opened No such file or directory"_s;
+    QTest::newRow("no file chosen") << QString() << u"File  cannot be opened Is a directory"_s;
+}
+
+void TestArticleTextWindow::failedOpenShowsTheErrorLine() {
+    QFETCH(QString, file);
+    QFETCH(QString, text);
+    Form4* window = open(file);
+    QVERIFY(window->isVisible());
+    QCOMPARE(shownText(window), text);
+    QVERIFY(m_fixture->dialogs.messages.isEmpty());
+}
+
+void TestArticleTextWindow::anotherFileIsReadAfresh() {
+    test::writeFile(m_news + u"/NEWS2.TXT"_s, "Printers\r\n");
+    Form4* window = open(u"NEWS1.TXT"_s);
+    QCOMPARE(open(u"NEWS2.TXT"_s), window);
+    QCOMPARE(window->file(), u"NEWS2.TXT"_s);
+    QCOMPARE(shownText(window), joinPath(m_news, u"NEWS2.TXT"_s) + u"\r\nPrinters\r\n"_s);
+}
+
+void TestArticleTextWindow::printsTheStoredFileUncut() {
+    // Longer than the 80 characters the list's print keeps, and still within the width of the page.
+    const QString line90 = u"0123456789"_s.repeated(9);
+    test::writeFile(m_news + u"/LONG.TXT"_s, "Long lines\r\n" + line90.toLatin1() + "\r\n");
+    const QString pdf = m_fixture->printToPdf();
+    Form4* window = open(u"LONG.TXT"_s);
+    QTest::keyClicks(window->controls().Text1, u"typed but not saved"_s);
+    window->controls().Command3->click();
+    QCOMPARE(m_fixture->dialogs.messages, QStringList{u"The text has been sent to your default printer"_s});
+    QCOMPARE(m_fixture->dialogs.pointerWasBusy, QList<bool>{false});
+    const QList<test::PdfLine> lines = test::pdfLines(pdf);
+    QCOMPARE(lines.size(), 3);
+    QCOMPARE(lines[0].text, u"File LONG.TXT"_s);
+    QCOMPARE(lines[1].text, u"Long lines"_s);
+    QCOMPARE(lines[2].text, line90);
+    QVERIFY2(lines[0].height > lines[1].height * 1.1, "the heading is larger than the body");
+}
+
+void TestArticleTextWindow::printFailuresAreReported_data() {
+    QTest::addColumn<bool>("toPdf");
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("file gone") << true << u"NOPE.TXT"_s << u"File %1/NOPE.TXT cannot be opened"_s;
+    QTest::newRow("no default printer") << false << u"NEWS1.TXT"_s << u"No default printer is available"_s;
+}
+
+void TestArticleTextWindow::printFailuresAreReported() {
+    QFETCH(bool, toPdf);
+    QFETCH(QString, file);
+    QFETCH(QString, message);
+    const QString pdf = toPdf ? m_fixture->printToPdf() : QString();
+    Form4* window = open(file);
+    window->controls().Command3->click();
+    QCOMPARE(m_fixture->dialogs.messages,
+             QStringList{message.contains(u"%1"_s) ? message.arg(m_news) : message});
+    QCOMPARE(m_fixture->dialogs.pointerWasBusy, QList<bool>{false});
+    if (toPdf)
+        QVERIFY(!QFile::exists(pdf));
+}
+
+void TestArticleTextWindow::updateStampsTheArticle_data() {
+    QTest::addColumn<QString>("fullName");
+    QTest::newRow("the administrator's name") << u"Ann Admin"_s;
+    QTest::newRow("no full name: Not set") << u"Not set"_s;
+}
+
+void TestArticleTextWindow::updateStampsTheArticle() {
+    QFETCH(QString, fullName);
+    m_fixture->state.UserFullName = fullName;
+    const QString path = joinPath(m_news, u"NEWS1.TXT"_s);
+    const QByteArray stamp = "Updated by " + fullName.toUtf8() + ": 05-Mar-26 14:07\r\n";
+    Form4* window = open(u"NEWS1.TXT"_s);
+    window->controls().Command2->click();
+    QCOMPARE(m_fixture->dialogs.messages, QStringList{u"File NEWS1.TXT has been updated"_s});
+    QCOMPARE(m_fixture->dialogs.pointerWasBusy, QList<bool>{false});
+    QCOMPARE(test::readBytes(path), kArticle + "\r\n" + stamp);
+    QCOMPARE(shownText(window), path + u"\r\n"_s + QString::fromUtf8(kArticle + "\r\n" + stamp));
+
+    window->controls().Command2->click();
+    QCOMPARE(test::readBytes(path), kArticle + "\r\n" + stamp + "\r\n" + stamp);
+}
+
+void TestArticleTextWindow::updateWritesTheEditedTextInTheFilesEncoding() {
+    // A legacy Windows-1252 file with a no-break space stays byte for byte what it was, plus the edit.
+    const QString path = test::writeFile(m_news + u"/LEGACY.TXT"_s, "Caf\xe9\xa0ouvert\r\nOld line\r\n");
+    m_fixture->state.UserFullName = u"Zoë"_s;
+    Form4* window = open(u"LEGACY.TXT"_s);
+    QPlainTextEdit* text = window->controls().Text1;
+    QTextCursor cursor(text->document());
+    cursor.movePosition(QTextCursor::End);
+    cursor.insertText(u"Added line\n"_s);
+    window->controls().Command2->click();
+    QCOMPARE(
+        test::readBytes(path),
+        QByteArray(
+            "Caf\xe9\xa0ouvert\r\nOld line\r\nAdded line\r\n\r\nUpdated by Zo\xeb: 05-Mar-26 14:07\r\n"));
+}
+
+void TestArticleTextWindow::updateAfterAFailedOpen_data() {
+    QTest::addColumn<bool>("fileAppears");
+    QTest::newRow("file still missing: created from the text box") << false;
+    QTest::newRow("file there after all: not written over") << true;
+}
+
+void TestArticleTextWindow::updateAfterAFailedOpen() {
+    QFETCH(bool, fileAppears);
+    const QString path = joinPath(m_news, u"LATE.TXT"_s);
+    Form4* window = open(u"LATE.TXT"_s);
+    const QString errorLine = shownText(window);
+    if (fileAppears)
+        test::writeFile(path, kArticle);
+    window->controls().Command2->click();
+    if (fileAppears) {
+        QCOMPARE(m_fixture->dialogs.messages, QStringList{u"Can't open the file LATE.TXT for update"_s});
+        QCOMPARE(test::readBytes(path), kArticle);
+        QCOMPARE(shownText(window), errorLine);
+    } else {
+        QCOMPARE(m_fixture->dialogs.messages, QStringList{u"File LATE.TXT has been updated"_s});
+        QCOMPARE(test::readBytes(path), errorLine.toUtf8() + "\r\nUpdated by Not set: 05-Mar-26 14:07\r\n");
+    }
+}
+
+void TestArticleTextWindow::updateThatCannotWriteChangesNothing() {
+    // The drive goes away while the window is open: its folder can no longer be written.
+    const QString path = joinPath(m_news, u"NEWS1.TXT"_s);
+    Form4* window = open(u"NEWS1.TXT"_s);
+    QTest::keyClicks(window->controls().Text1, u"edited"_s);
+    const QString edited = shownText(window);
+    const QString away = m_fixture->path(u"away"_s);
+    QVERIFY(QDir().rename(m_news, away));
+    window->controls().Command2->click();
+    QCOMPARE(m_fixture->dialogs.messages, QStringList{u"Can't open the file NEWS1.TXT for update"_s});
+    QCOMPARE(m_fixture->dialogs.pointerWasBusy, QList<bool>{false});
+    QCOMPARE(shownText(window), edited);
+    QCOMPARE(test::readBytes(away + u"/NEWS1.TXT"_s), kArticle);
+    QVERIFY(!QFile::exists(path));
+}
+
+QTEST_MAIN(TestArticleTextWindow)
+#include "tst_articletextwindow.moc"

@@ -1,0 +1,104 @@
+#include "platform/DateFormat.h"
+#include "platform/TextFile.h"
+#include "support/TestFiles.h"
+#include "support/WindowChecks.h"
+#include "support/WindowFixture.h"
+#include "windows/PBK1-1.h"
+
+#include <QApplication>
+#include <QScrollBar>
+#include <QTest>
+#include <QTextBlock>
+#include <QTextLayout>
+
+using namespace Qt::StringLiterals;
+using namespace pbk;
+
+namespace {
+
+QString shownText(const Form2* window) {
+    return withCrLf(window->controls().Text1->document()->toRawText());
+}
+
+} // namespace
+
+class TestTodayNewsWindow : public QObject {
+    Q_OBJECT
+private slots:
+    void init();
+    void cleanup();
+    void isDrawnAsDefined();
+    void showsTheNewsUnderItsHeading();
+    void showsTheUnavailableTextWhenTheFileIsMissing();
+    void cancelClosesAndTheNextOpeningReadsAgain();
+
+private:
+    std::unique_ptr<test::WindowFixture> m_fixture;
+};
+
+void TestTodayNewsWindow::init() {
+    m_fixture = std::make_unique<test::WindowFixture>();
+    m_fixture->state.settings.TodayFile = m_fixture->path(u"motd"_s);
+}
+
+void TestTodayNewsWindow::cleanup() {
+    m_fixture.reset();
+    QTRY_VERIFY(QApplication::topLevelWidgets().isEmpty());
+}
+
+void TestTodayNewsWindow::isDrawnAsDefined() {
+    test::writeFile(m_fixture->state.settings.TodayFile, "news\r\n");
+    Form2* window = m_fixture->director.showTodayNews();
+    const Form2Definition& ui = window->controls();
+    QCOMPARE(window->windowTitle(), u"Today's News"_s);
+    QVERIFY(test::wearsIcon(window, u":/pictures/moon-new.svg"_s));
+    QCOMPARE(window->size(), QSize(twipsToPixels(window, 7368), twipsToPixels(window, 4392)));
+    QCOMPARE(window->pos(), QPoint(twipsToPixels(window, 200), twipsToPixels(window, 600)));
+    QCOMPARE(ui.Text1->geometry(), test::twipsRect(window, 120, 120, 7092, 3732));
+    QCOMPARE(ui.Command1->geometry(), test::twipsRect(window, 3360, 3960, 972, 372));
+    QCOMPARE(ui.Command1->text(), u"&Cancel"_s);
+    QCOMPARE(ui.Text1->wordWrapMode(), QTextOption::WordWrap);
+    QCOMPARE(ui.Text1->lineWrapMode(), QPlainTextEdit::WidgetWidth);
+    QCOMPARE(ui.Text1->horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
+    QCOMPARE(ui.Text1->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
+    QCOMPARE(test::tabWalk(window, 3), (QList<QWidget*>{ui.Text1, ui.Command1, ui.Text1}));
+}
+
+void TestTodayNewsWindow::showsTheNewsUnderItsHeading() {
+    const QDateTime modified(QDate(1996, 3, 5), QTime(14, 7));
+    QByteArray news = "Server down at 9\r\nType NEWS at the prompt\r\n\r\nBack at 10\r\n";
+    news += QByteArray("A long line of news that is wider than the box. ").repeated(8) + "\r\n";
+    test::writeFile(m_fixture->state.settings.TodayFile, news, modified);
+    Form2* window = m_fixture->director.showTodayNews();
+    const QString longLine = u"A long line of news that is wider than the box. "_s.repeated(8);
+    QCOMPARE(shownText(window), u"News last updated: "_s + formatLongDateTime(modified) +
+                                    u"\r\nServer down at 9\r\n\r\nBack at 10\r\n"_s + longLine + u"\r\n"_s);
+    // Shown from its first line; the long line wraps instead of scrolling sideways.
+    QCOMPARE(window->controls().Text1->verticalScrollBar()->value(), 0);
+    QCOMPARE(window->controls().Text1->textCursor().position(), 0);
+    const QTextBlock longBlock = window->controls().Text1->document()->findBlockByNumber(4);
+    QVERIFY(longBlock.layout()->lineCount() > 1);
+    QVERIFY(m_fixture->dialogs.messages.isEmpty());
+}
+
+void TestTodayNewsWindow::showsTheUnavailableTextWhenTheFileIsMissing() {
+    Form2* window = m_fixture->director.showTodayNews();
+    QVERIFY(window->isVisible());
+    QCOMPARE(shownText(window), u"Today's News is not currently available"_s);
+    QVERIFY(m_fixture->dialogs.messages.isEmpty());
+}
+
+void TestTodayNewsWindow::cancelClosesAndTheNextOpeningReadsAgain() {
+    test::writeFile(m_fixture->state.settings.TodayFile, "first\r\n");
+    Form2* window = m_fixture->director.showTodayNews();
+    QVERIFY(shownText(window).endsWith(u"\r\nfirst\r\n"_s));
+    window->controls().Command1->click();
+    QTRY_VERIFY(!m_fixture->director.todayNews());
+
+    test::writeFile(m_fixture->state.settings.TodayFile, "second\r\n");
+    window = m_fixture->director.showTodayNews();
+    QVERIFY(shownText(window).endsWith(u"\r\nsecond\r\n"_s));
+}
+
+QTEST_MAIN(TestTodayNewsWindow)
+#include "tst_todaynewswindow.moc"
