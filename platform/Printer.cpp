@@ -172,4 +172,12 @@ QString printResultMessage(PrintResult result, const PrintMessages& messages) {
     return messages.failed;
 }
 
+PrintMessages articlePrintMessages() {
+    PrintMessages messages;
+    messages.sent = u"The article has been sent to your default printer"_s;
+    messages.cannotOpen = u"File cannot be opened"_s;
+    messages.failed = u"The article could not be sent to your default printer"_s;
+    return messages;
+}
+
 } // namespace pbk

@@ -64,4 +64,7 @@ struct PrintMessages {
 };
 QString printResultMessage(PrintResult result, const PrintMessages& messages);
 
+// The messages of the list windows, which print an article or a question.
+PrintMessages articlePrintMessages();
+
 } // namespace pbk

@@ -77,11 +77,7 @@ void Form3::printArticle() {
     const PrintResult result =
         printFile(m_services.printer, u"Network News - file "_s + name, joinPath(m_directory, name), 80);
     busy.release();
-    PrintMessages messages;
-    messages.sent = u"The article has been sent to your default printer"_s;
-    messages.cannotOpen = u"File cannot be opened"_s;
-    messages.failed = u"The article could not be sent to your default printer"_s;
-    m_services.dialogs.message(this, printResultMessage(result, messages));
+    m_services.dialogs.message(this, printResultMessage(result, articlePrintMessages()));
 }
 
 } // namespace pbk

@@ -10,24 +10,6 @@ using namespace Qt::StringLiterals;
 
 namespace pbk {
 
-namespace {
-
-QString printMessage(PrintResult result) {
-    switch (result) {
-    case PrintResult::Sent:
-        return u"The article has been sent to your default printer"_s;
-    case PrintResult::NoPrinter:
-        return u"No default printer is available"_s;
-    case PrintResult::CannotOpen:
-        return u"File cannot be opened"_s;
-    case PrintResult::Failed:
-        break;
-    }
-    return u"The article could not be printed"_s;
-}
-
-} // namespace
-
 Form7::Form7(AppState& state, Services& services, WindowDirector& director, const QString& title,
              const QString& directory)
     : m_state(state)
@@ -112,7 +94,7 @@ void Form7::printFaq() {
             ? PrintResult::CannotOpen
             : printFile(m_services.printer, u"Network News - file "_s + name, joinPath(m_directory, name));
     busy.release();
-    m_services.dialogs.message(this, printMessage(result));
+    m_services.dialogs.message(this, printResultMessage(result, articlePrintMessages()));
 }
 
 } // namespace pbk
