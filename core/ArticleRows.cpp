@@ -19,14 +19,6 @@ namespace {
 constexpr double kLongestPeriodMs = 1e15;
 constexpr double kMsPerDay = 24.0 * 60 * 60 * 1000;
 
-QString firstLine(const QString& path) {
-    LineReader reader(path);
-    QString line;
-    if (!reader.readLine(line))
-        return QString();
-    return line;
-}
-
 } // namespace
 
 QString articleRow(const QString& stamp, const QString& title, const QString& fileName) {
@@ -85,7 +77,7 @@ std::optional<QStringList> articleRows(const QString& directory, const QDateTime
         const std::optional<QDateTime> modified = modificationTime(path);
         if (!modified || (since.isValid() && *modified < since))
             continue;
-        articles.append({articleRow(formatStamp(*modified), firstLine(path), name), *modified});
+        articles.append({articleRow(formatStamp(*modified), readFirstLine(path), name), *modified});
     }
     return placeRows(articles);
 }

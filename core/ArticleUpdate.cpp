@@ -7,10 +7,7 @@ using namespace Qt::StringLiterals;
 namespace pbk {
 
 QString articleDisplayText(const QString& path, const QStringList& lines) {
-    QString text = path + u"\r\n"_s;
-    for (const QString& line : lines)
-        text += line + u"\r\n"_s;
-    return text;
+    return joinLines(QStringList{path} + lines);
 }
 
 QString updateStamp(const QString& fullName, const QDateTime& now) {

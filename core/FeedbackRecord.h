@@ -11,7 +11,8 @@ namespace pbk {
 //   <the comment, as many lines as it has>
 //   -------------------------------------
 // The comment is kept as typed (no trimming, no wrapping, no escaping of a line that looks like the
-// separator); only its line ends, LF, CR or CR LF, are each written as CR LF.
+// separator); only its line ends (LF, CR, CR LF, or a text box's block and line separators) are each written
+// as CR LF.
 QString feedbackRecord(const QDateTime& recordedAt, const QString& userFullName, const QString& comment);
 
 // Appends the record to the feedback file (created when missing) in one piece. False when the file could

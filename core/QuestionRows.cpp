@@ -20,14 +20,6 @@ bool staysInDirectory(const QString& name) {
            name != u".."_s;
 }
 
-QString readFirstLine(const QString& path) {
-    LineReader reader(path);
-    QString line;
-    if (!reader.readLine(line))
-        return {};
-    return line;
-}
-
 } // namespace
 
 QString questionRow(const QString& firstLine, const QString& fileName) {

@@ -5,7 +5,6 @@
 #include "platform/TextFile.h"
 
 #include <QFile>
-#include <QStringDecoder>
 
 #include <cerrno>
 #include <cstring>
@@ -80,10 +79,7 @@ TextEncoding existingEncoding(int fd, off_t size, bool readable) {
         done += got;
     }
     bytes.truncate(done);
-    QStringDecoder decoder(QStringConverter::Utf8, QStringConverter::Flag::Stateless);
-    const QString decoded = decoder(bytes);
-    Q_UNUSED(decoded)
-    return decoder.hasError() ? TextEncoding::Windows1252 : TextEncoding::Utf8;
+    return isValidUtf8(bytes) ? TextEncoding::Utf8 : TextEncoding::Windows1252;
 }
 
 // Writes every byte; false with the error code when the file takes only part of them.

@@ -1,5 +1,6 @@
 #include "platform/TextFile.h"
 
+#include "platform/FileSystem.h"
 #include "platform/Paths.h"
 
 #include <QFileInfo>
@@ -26,10 +27,6 @@ constexpr std::array<char16_t, 32> kHighControls = {
     0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
 
 constexpr qsizetype kChunkSize = 64 * 1024;
-
-QString systemError(int code) {
-    return QString::fromLocal8Bit(std::strerror(code));
-}
 
 // Reads every line; false (error receives the system's text) when the file did not open or a read failed
 // part-way.
@@ -187,6 +184,25 @@ std::optional<TextDocument> readTextFile(const QString& path, QString* error) {
     return document;
 }
 
+QString readFirstLine(const QString& path) {
+    LineReader reader(path);
+    QString line;
+    if (!reader.readLine(line))
+        return QString();
+    return line;
+}
+
+QString joinLines(const QStringList& lines) {
+    QString text;
+    for (const QString& line : lines)
+        text += line + u"\r\n"_s;
+    return text;
+}
+
+bool isValidUtf8(QByteArrayView bytes) {
+    return decodeUtf8(bytes).has_value();
+}
+
 bool replaceTextFile(const QString& path, QStringView text, TextEncoding encoding, QString* error) {
     const auto fail = [error](const QString& why) {
         if (error)
@@ -199,11 +215,11 @@ bool replaceTextFile(const QString& path, QStringView text, TextEncoding encodin
     const bool exists = ::stat(native.constData(), &old) == 0;
     if (exists) {
         if (S_ISDIR(old.st_mode))
-            return fail(systemError(EISDIR));
+            return fail(systemErrorText(EISDIR));
         // The rename needs only the directory's permission: ask the file itself, as an in-place write would.
         const int fd = ::open(native.constData(), O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
         if (fd < 0)
-            return fail(systemError(errno));
+            return fail(systemErrorText(errno));
         ::close(fd);
     }
 
@@ -225,7 +241,7 @@ bool replaceTextFile(const QString& path, QStringView text, TextEncoding encodin
     if (file.write(bytes) != bytes.size() || !file.flush())
         return fail(file.errorString());
     if (::fsync(file.handle()) != 0)
-        return fail(systemError(errno));
+        return fail(systemErrorText(errno));
     if (!file.commit())
         return fail(file.errorString());
     return true;

@@ -66,6 +66,15 @@ struct TextDocument {
 // system's text), so a half-read file is never taken for the whole.
 std::optional<TextDocument> readTextFile(const QString& path, QString* error = nullptr);
 
+// The first line of the file; the empty text when the file is empty or cannot be read.
+QString readFirstLine(const QString& path);
+
+// Every line followed by CR LF, as text built for display or for a file ends its lines.
+QString joinLines(const QStringList& lines);
+
+// True when the bytes are valid UTF-8 (plain ASCII is).
+bool isValidUtf8(QByteArrayView bytes);
+
 // Replaces the whole file with text in the encoding given; a missing file is created. The text goes into a
 // temporary file beside it that is then renamed over it, so a failure part-way (a full disk, a lost drive)
 // leaves the old file whole. A file the user may not open for writing (read-only, or not theirs) is never

@@ -9,22 +9,6 @@ using namespace Qt::StringLiterals;
 
 namespace pbk {
 
-namespace {
-
-// The comment as the box holds it, its line ends as LF. The document's own plain text would also turn
-// non-breaking spaces into blanks; the comment is recorded unaltered, so only the block and line
-// separators are mapped.
-QString commentText(const QPlainTextEdit& box) {
-    QString text = box.document()->toRawText();
-    for (QChar& ch : text) {
-        if (ch == QChar::ParagraphSeparator || ch == QChar::LineSeparator)
-            ch = u'\n';
-    }
-    return text;
-}
-
-} // namespace
-
 Form5::Form5(AppState& state, Services& services, WindowDirector& director)
     : m_state(state)
     , m_services(services)
@@ -44,7 +28,9 @@ void Form5::load() {
 
 void Form5::submit() {
     BusyPointer busy(this);
-    const QString comment = commentText(*m_ui.Text1);
+    // The raw text keeps every character as typed (the plain text would turn non-breaking spaces into
+    // blanks); the record writes its block and line separators as line ends.
+    const QString comment = m_ui.Text1->document()->toRawText();
     if (comment.isEmpty()) {
         busy.release();
         m_services.dialogs.message(this, u"You need to enter some comments first!"_s);

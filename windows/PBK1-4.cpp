@@ -14,10 +14,7 @@ QString informationText(const QString& path) {
     const std::optional<TextDocument> document = readTextFile(path);
     if (!document)
         return u"No information file could be found."_s;
-    QString text;
-    for (const QString& line : document->lines)
-        text += line + u"\r\n"_s;
-    return text;
+    return joinLines(document->lines);
 }
 
 } // namespace
