@@ -66,11 +66,10 @@ std::optional<QDate> readDate(QStringView text, const QDate& today) {
     }
     if (month == 0)
         return std::nullopt;
+    // Stamps are file times: the latest year that is not more than a year ahead of today's.
     int year = today.year() - today.year() % 100 + shortYear;
-    if (year > today.year() + 49)
+    if (year > today.year() + 1)
         year -= 100;
-    else if (year < today.year() - 50)
-        year += 100;
     const QDate date(year, month, day);
     if (!date.isValid())
         return std::nullopt;

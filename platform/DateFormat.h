@@ -20,8 +20,9 @@ QString formatTimeWithSeconds(const QTime& time); // "hh:mm:ss"
 // The system's long date format, a blank, then "h:mm AM" or "h:mm PM".
 QString formatLongDateTime(const QDateTime& moment);
 
-// Reads "dd-mmm-yy" (the first nine characters of a stamp) back as a date. A two-digit year is taken
-// within fifty years of today's year, so a stamp reads back as the year it was written.
+// Reads "dd-mmm-yy" (the first nine characters of a stamp) back as a date. Stamps are file times, so a
+// two-digit year is the latest year that is not more than one year after today's: in 2026, "70" is 1970
+// and "27" is 2027.
 std::optional<QDate> readDate(QStringView text, const QDate& today);
 
 // Calendar days from date to today, by date alone; negative for a date in the future.

@@ -41,8 +41,10 @@ void TestDateFormat::readsTwoDigitYearsNearToday_data() {
     QTest::addColumn<QDate>("date");
     QTest::newRow("last century") << u"05-Mar-96"_s << QDate(1996, 3, 5);
     QTest::newRow("this year") << u"21-Dec-26"_s << QDate(2026, 12, 21);
-    QTest::newRow("49 years ahead") << u"01-Jan-75"_s << QDate(2075, 1, 1);
-    QTest::newRow("50 years back") << u"01-Jan-76"_s << QDate(1976, 1, 1);
+    QTest::newRow("next year") << u"31-Dec-27"_s << QDate(2027, 12, 31);
+    QTest::newRow("two years ahead is last century") << u"01-Jan-28"_s << QDate(1928, 1, 1);
+    QTest::newRow("an ancient file of 1970") << u"01-Jan-70"_s << QDate(1970, 1, 1);
+    QTest::newRow("75 is 1975, not 2075") << u"01-Jan-75"_s << QDate(1975, 1, 1);
     QTest::newRow("month in lower case") << u"05-mar-96"_s << QDate(1996, 3, 5);
     QTest::newRow("whole stamp") << u"05-Mar-96 14:07"_s << QDate(1996, 3, 5);
     QTest::newRow("no such day") << u"31-Feb-96"_s << QDate();
@@ -59,8 +61,9 @@ void TestDateFormat::readsTwoDigitYearsNearToday() {
 }
 
 void TestDateFormat::everyStampReadsBackAsTheDayWritten() {
+    // Every file time from the 99 years before today up to a year ahead.
     const QDate today(2026, 12, 21);
-    for (QDate date(1977, 1, 1); date <= QDate(2075, 12, 31); date = date.addDays(13))
+    for (QDate date(1928, 1, 1); date <= QDate(2027, 12, 31); date = date.addDays(13))
         QCOMPARE(readDate(formatDate(date), today).value_or(QDate()), date);
 }
 
