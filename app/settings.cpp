@@ -7,21 +7,6 @@ using namespace Qt::StringLiterals;
 
 namespace pbk {
 
-namespace {
-
-// Only the space counts as a blank; a tab is an ordinary character.
-QString trimSpaces(const QString& text, bool leading, bool trailing) {
-    qsizetype begin = 0;
-    qsizetype end = text.size();
-    while (leading && begin < end && text.at(begin) == u' ')
-        ++begin;
-    while (trailing && end > begin && text.at(end - 1) == u' ')
-        --end;
-    return text.mid(begin, end - begin);
-}
-
-} // namespace
-
 double readNumber(QStringView text) {
     QString compact;
     for (const QChar ch : text) {
@@ -61,8 +46,8 @@ void applyConfigurationLine(Settings& settings, const QString& line) {
     // One trailing separator goes before any blank is trimmed: "dir\ " keeps its backslash.
     if (value.endsWith(u'\\') || value.endsWith(u'/'))
         value.chop(1);
-    const QString key = trimSpaces(line, true, true).toUpper().left(7);
-    const QString text = trimSpaces(value, false, true);
+    const QString key = trimBlanks(line, true, true).toUpper().left(7);
+    const QString text = trimBlanks(value, false, true);
 
     if (key == u"TODAYFI")
         settings.TodayFile = text;

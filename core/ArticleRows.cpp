@@ -23,18 +23,11 @@ constexpr double kMsPerDay = 24.0 * 60 * 60 * 1000;
 
 QString articleRow(const QString& stamp, const QString& title, const QString& fileName) {
     QString row = stamp.leftJustified(kRowTitleColumn - 2, u' ', true) + u"  "_s +
-                  title.trimmed().leftJustified(kRowTitleWidth, u' ', true);
+                  trimBlanks(title).leftJustified(kRowTitleWidth, u' ', true);
     return row + fileName.rightJustified(kRowNameWidth, u' ');
 }
 
-QString rowFileName(QStringView row) {
-    QStringView name = row.mid(std::min(row.size(), kRowNameColumn));
-    while (name.startsWith(u' '))
-        name = name.mid(1);
-    return name.toString();
-}
-
-QStringList placeRows(const QList<ListedArticle>& inListingOrder) {
+QList<ArticleRow> placeRows(const QList<ListedArticle>& inListingOrder) {
     struct Key {
         QDate day;
         bool atMidnight;
@@ -53,7 +46,7 @@ QStringList placeRows(const QList<ListedArticle>& inListingOrder) {
             return !a.atMidnight;
         return a.atMidnight ? a.index < b.index : a.index > b.index;
     });
-    QStringList rows;
+    QList<ArticleRow> rows;
     rows.reserve(inListingOrder.size());
     for (const Key& key : keys)
         rows.append(inListingOrder[key.index].row);
@@ -67,17 +60,23 @@ QDateTime recentSince(const QDateTime& now, double periodDays) {
     return now.addMSecs(-static_cast<qint64>(std::max(ms, -kLongestPeriodMs)));
 }
 
-std::optional<QStringList> articleRows(const QString& directory, const QDateTime& since) {
-    const std::optional<QStringList> names = listTextFiles(directory);
+std::optional<QList<ArticleRow>> articleRows(const QString& directory, const QDateTime& since) {
+    const NativePath local = NativePath::fromConfigured(directory.isEmpty() ? u"/"_s : directory);
+    const std::optional<QStringList> names = listTextFiles(local);
     if (!names)
         return std::nullopt;
     QList<ListedArticle> articles;
     for (const QString& name : *names) {
-        const QString path = joinPath(directory, name);
-        const std::optional<QDateTime> modified = modificationTime(path);
+        const NativePath path = local.entry(name);
+        LineReader reader(path);
+        // A file that cannot be opened still lists, with an empty title, when its date can be read.
+        const std::optional<QDateTime> modified =
+            reader.isOpen() ? reader.modificationTime() : modificationTime(path);
         if (!modified || (since.isValid() && *modified < since))
             continue;
-        articles.append({articleRow(formatStamp(*modified), readFirstLine(path), name), *modified});
+        QString title;
+        reader.readLine(title);
+        articles.append({{articleRow(formatStamp(*modified), title, name), name}, *modified});
     }
     return placeRows(articles);
 }

@@ -20,7 +20,7 @@ QString rewrittenArticle(const QString& displayText, const QString& fullName, co
     return body + u"\r\n"_s + updateStamp(fullName, now) + u"\r\n"_s;
 }
 
-UpdateOutcome updateArticle(const QString& path, const QString& displayText, const QString& fullName,
+UpdateOutcome updateArticle(const NativePath& path, const QString& displayText, const QString& fullName,
                             const QDateTime& now, TextEncoding encoding) {
     UpdateOutcome outcome;
     outcome.written = replaceTextFile(path, rewrittenArticle(displayText, fullName, now), encoding);

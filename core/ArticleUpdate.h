@@ -28,7 +28,7 @@ struct UpdateOutcome {
 
 // Replaces the article safely (see replaceTextFile) with the rewritten text in the given encoding, then
 // reads it back.
-UpdateOutcome updateArticle(const QString& path, const QString& displayText, const QString& fullName,
+UpdateOutcome updateArticle(const NativePath& path, const QString& displayText, const QString& fullName,
                             const QDateTime& now, TextEncoding encoding);
 
 } // namespace pbk

@@ -1,7 +1,6 @@
 #include "core/QuestionRows.h"
 
 #include "platform/FileSystem.h"
-#include "platform/Paths.h"
 #include "platform/TextFile.h"
 
 #include <algorithm>
@@ -11,41 +10,19 @@ using namespace Qt::StringLiterals;
 
 namespace pbk {
 
-namespace {
-
-// A name that the path join would not keep inside the question directory, or that the system would cut
-// short (a NUL ends a file name there).
-bool staysInDirectory(const QString& name) {
-    return !name.contains(u'/') && !name.contains(u'\\') && !name.contains(QChar(u'\0')) && name != u"."_s &&
-           name != u".."_s;
-}
-
-} // namespace
-
 QString questionRow(const QString& firstLine, const QString& fileName) {
-    return firstLine.trimmed() + u" ("_s + fileName.chopped(std::min<qsizetype>(4, fileName.size())) + u')';
+    return trimBlanks(firstLine) + u" ("_s + fileName.chopped(std::min<qsizetype>(4, fileName.size())) + u')';
 }
 
-std::optional<QString> questionFileName(const QString& row, int fromEnd) {
-    const qsizetype start = std::max<qsizetype>(0, row.size() - fromEnd - 1);
-    const qsizetype open = row.indexOf(u'(', start);
-    if (open < 0)
-        return std::nullopt;
-    // A "(" that is itself the last character leaves nothing between it and the end.
-    const QString name = row.mid(open + 1, std::max<qsizetype>(0, row.size() - open - 2)) + u".TXT"_s;
-    if (!staysInDirectory(name))
-        return std::nullopt;
-    return name;
-}
-
-std::optional<QStringList> listQuestions(const QString& directory) {
-    const std::optional<QStringList> names = listTextFiles(directory);
+std::optional<QList<QuestionRow>> listQuestions(const QString& directory) {
+    const NativePath local = NativePath::fromConfigured(directory.isEmpty() ? u"/"_s : directory);
+    const std::optional<QStringList> names = listTextFiles(local);
     if (!names)
         return std::nullopt;
-    QStringList rows;
+    QList<QuestionRow> rows;
     rows.reserve(names->size());
     for (const QString& name : *names)
-        rows.append(questionRow(readFirstLine(joinPath(directory, name)), name));
+        rows.append({questionRow(readFirstLine(local.entry(name)), name), name});
     return rows;
 }
 
@@ -61,31 +38,36 @@ bool QuestionOrder::operator()(const QString& left, const QString& right) const 
     return left < right;
 }
 
-void sortQuestionRows(QStringList& rows) {
+void sortQuestionRows(QList<QuestionRow>& rows) {
     const QuestionOrder order;
-    std::sort(rows.begin(), rows.end(), std::cref(order));
+    std::sort(rows.begin(), rows.end(), [&order](const QuestionRow& left, const QuestionRow& right) {
+        if (left.text != right.text)
+            return order(left.text, right.text);
+        return left.fileName < right.fileName;
+    });
 }
 
-QStringList rowsMatchingTitle(const QStringList& rows, const QString& text) {
-    QStringList kept;
-    for (const QString& row : rows) {
-        if (row.contains(text, Qt::CaseInsensitive))
+QList<QuestionRow> rowsMatchingTitle(const QList<QuestionRow>& rows, const QString& text) {
+    QList<QuestionRow> kept;
+    for (const QuestionRow& row : rows) {
+        if (row.text.contains(text, Qt::CaseInsensitive))
             kept.append(row);
     }
     return kept;
 }
 
-QStringList rowsMatchingFullText(const QStringList& rows, const QString& faqDirectory, const QString& text) {
-    QStringList kept;
-    for (const QString& row : rows) {
-        const std::optional<QString> name = questionFileName(row, kFullTextReadBack);
-        if (name && fileHoldsText(joinPath(faqDirectory, *name), text))
+QList<QuestionRow> rowsMatchingFullText(const QList<QuestionRow>& rows, const QString& faqDirectory,
+                                        const QString& text) {
+    const NativePath local = NativePath::fromConfigured(faqDirectory.isEmpty() ? u"/"_s : faqDirectory);
+    QList<QuestionRow> kept;
+    for (const QuestionRow& row : rows) {
+        if (fileHoldsText(local.entry(row.fileName), text))
             kept.append(row);
     }
     return kept;
 }
 
-bool fileHoldsText(const QString& path, const QString& text) {
+bool fileHoldsText(const NativePath& path, const QString& text) {
     LineReader reader(path);
     QString line;
     while (reader.readLine(line)) {

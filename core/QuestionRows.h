@@ -1,6 +1,9 @@
 #pragma once
 
+#include "platform/Paths.h"
+
 #include <QCollator>
+#include <QList>
 #include <QString>
 #include <QStringList>
 
@@ -12,22 +15,18 @@ namespace pbk {
 // its last four characters (the ".TXT"), ")". "How do I map a drive? (FAQ12)".
 QString questionRow(const QString& firstLine, const QString& fileName);
 
-// How far from the row's end the read-back starts looking for the "(": the "(" of an eight-character name
-// stands nine characters before the end; the full-text search starts three characters further back.
-constexpr int kDisplayReadBack = 9;
-constexpr int kFullTextReadBack = 12;
-
-// The file name read back from a row: the text between the first "(" at or after `fromEnd` characters
-// before the row's end and the row's last character, followed by ".TXT". A title ending in a parenthesised
-// word within that reach is read instead ("Printers (HP) (FAQ1)" reads "HP) (FAQ1.TXT" from 12 back);
-// such a name simply names no file. nullopt when there is no "(", or when the name is not a plain name
-// inside the question directory (it holds a "/" or "\", or is "." or ".."): a crafted title must never
-// make the program open a file elsewhere.
-std::optional<QString> questionFileName(const QString& row, int fromEnd);
+// A row of the list and the file it was built from, exactly as the listing named it. Display, print and
+// the full-text search open the file by this name, never by reading the row text back, so a long name
+// ("network-printers.txt") or a title holding parentheses ("Printers (HP)") opens the right file.
+struct QuestionRow {
+    QString text;
+    QString fileName;
+    friend bool operator==(const QuestionRow&, const QuestionRow&) = default;
+};
 
 // One row per ".txt" file of the directory, in the order the directory lists them; nullopt when the
 // directory cannot be listed. A file that is empty or cannot be read lists with an empty title.
-std::optional<QStringList> listQuestions(const QString& directory);
+std::optional<QList<QuestionRow>> listQuestions(const QString& directory);
 
 // The order of the question list: alphabetical with letter case ignored, beyond that the user's locale
 // order; rows that still compare equal go by their exact text, so the order is always the same.
@@ -40,17 +39,19 @@ private:
     QCollator m_collator;
 };
 
-void sortQuestionRows(QStringList& rows);
+void sortQuestionRows(QList<QuestionRow>& rows);
 
-// The rows, in their order, that hold the text anywhere, letter case ignored (file name included).
-QStringList rowsMatchingTitle(const QStringList& rows, const QString& text);
+// The rows, in their order, whose text holds the search text as the user typed it, letter case ignored
+// (file name included).
+QList<QuestionRow> rowsMatchingTitle(const QList<QuestionRow>& rows, const QString& text);
 
 // The rows whose question file in faqDirectory holds the text in one of its lines, letter case ignored.
-// A row that yields no file name, or whose file cannot be opened, fails. Each file is read only up to
+// A row whose file cannot be opened fails. The directory is looked up once; each file is read only up to
 // its first matching line.
-QStringList rowsMatchingFullText(const QStringList& rows, const QString& faqDirectory, const QString& text);
+QList<QuestionRow> rowsMatchingFullText(const QList<QuestionRow>& rows, const QString& faqDirectory,
+                                        const QString& text);
 
 // True when one line of the file holds the text, letter case ignored; reading stops at that line.
-bool fileHoldsText(const QString& path, const QString& text);
+bool fileHoldsText(const NativePath& path, const QString& text);
 
 } // namespace pbk

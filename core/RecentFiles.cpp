@@ -12,12 +12,14 @@ bool isWithinDays(const QDate& date, double dayWindow, const QDate& today) {
 }
 
 int CountRecentFiles(const QString& directory, double dayWindow, const QDate& today) {
-    const std::optional<QStringList> names = listTextFiles(directory);
+    const NativePath local =
+        NativePath::fromConfigured(directory.isEmpty() ? QStringLiteral("/") : directory);
+    const std::optional<QStringList> names = listTextFiles(local);
     if (!names)
         return 0;
     int count = 0;
     for (const QString& name : *names) {
-        const std::optional<QDateTime> modified = modificationTime(joinPath(directory, name));
+        const std::optional<QDateTime> modified = modificationTime(local.entry(name));
         if (modified && isWithinDays(modified->date(), dayWindow, today))
             ++count;
     }

@@ -27,8 +27,11 @@ bool endsWithTxt(const char* name) {
 } // namespace
 
 std::optional<QStringList> listTextFiles(const QString& directory) {
-    const QByteArray local = QFile::encodeName(localPath(directory.isEmpty() ? u"/"_s : directory));
-    DIR* dir = ::opendir(local.constData());
+    return listTextFiles(NativePath::fromConfigured(directory.isEmpty() ? u"/"_s : directory));
+}
+
+std::optional<QStringList> listTextFiles(const NativePath& directory) {
+    DIR* dir = ::opendir(directory.encoded().constData());
     if (!dir)
         return std::nullopt;
     QStringList names;
@@ -47,29 +50,53 @@ std::optional<QStringList> listTextFiles(const QString& directory) {
     return names;
 }
 
-std::optional<QDateTime> modificationTime(const QString& path) {
-    struct stat st {};
-    if (::stat(QFile::encodeName(localPath(path)).constData(), &st) != 0)
-        return std::nullopt;
-    const qint64 msecs = qint64(st.st_mtim.tv_sec) * 1000 + st.st_mtim.tv_nsec / 1000000;
+QDateTime fileTime(const struct timespec& time) {
+    const qint64 msecs = qint64(time.tv_sec) * 1000 + time.tv_nsec / 1000000;
     return QDateTime::fromMSecsSinceEpoch(msecs);
 }
 
-bool canOpenForReading(const QString& path, QString* error) {
-    const int fd = ::open(QFile::encodeName(localPath(path)).constData(), O_RDONLY | O_CLOEXEC);
+std::optional<QDateTime> modificationTime(const QString& path) {
+    return modificationTime(NativePath::fromConfigured(path));
+}
+
+std::optional<QDateTime> modificationTime(const NativePath& path) {
+    struct stat st {};
+    if (!path.isValid() || ::stat(path.encoded().constData(), &st) != 0)
+        return std::nullopt;
+    return fileTime(st.st_mtim);
+}
+
+int openRegularForReading(const NativePath& path, int* error) {
+    if (!path.isValid()) {
+        *error = ENOENT;
+        return -1;
+    }
+    // Non-blocking, so that a named pipe with no writer cannot hold the open; cleared once it is known
+    // to be a regular file.
+    const int fd = ::open(path.encoded().constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (fd < 0) {
-        if (error)
-            *error = systemErrorText(errno);
-        return false;
+        *error = errno;
+        return -1;
     }
     struct stat st {};
-    const bool directory = ::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode);
-    ::close(fd);
-    if (directory) {
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        *error = ::fstat(fd, &st) != 0 ? errno : S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
+        ::close(fd);
+        return -1;
+    }
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    return fd;
+}
+
+bool canOpenForReading(const QString& path, QString* error) {
+    int failure = 0;
+    const int fd = openRegularForReading(NativePath::fromConfigured(path), &failure);
+    if (fd < 0) {
         if (error)
-            *error = systemErrorText(EISDIR);
+            *error = systemErrorText(failure);
         return false;
     }
+    ::close(fd);
     return true;
 }
 

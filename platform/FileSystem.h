@@ -1,9 +1,12 @@
 #pragma once
 
+#include "platform/Paths.h"
+
 #include <QDateTime>
 #include <QString>
 #include <QStringList>
 
+#include <ctime>
 #include <optional>
 
 namespace pbk {
@@ -14,9 +17,19 @@ namespace pbk {
 // the directory yields them; nullopt when the directory cannot be listed. Directories (even one named
 // OLD.TXT) and hidden files are not listed.
 std::optional<QStringList> listTextFiles(const QString& directory);
+std::optional<QStringList> listTextFiles(const NativePath& directory);
 
 // The file's last-modification date and time in local time; nullopt when it cannot be read.
 std::optional<QDateTime> modificationTime(const QString& path);
+std::optional<QDateTime> modificationTime(const NativePath& path);
+
+// A file time as a local date and time.
+QDateTime fileTime(const struct timespec& time);
+
+// Opens a regular file for reading without waiting on it: a named pipe, a device or a directory in its
+// place is refused (EISDIR for a directory, EINVAL for the others) instead of blocking the program.
+// The descriptor, or -1 with error set to the errno.
+int openRegularForReading(const NativePath& path, int* error);
 
 // Opens the file for reading and closes it again; on failure error receives the system's text for it.
 bool canOpenForReading(const QString& path, QString* error = nullptr);

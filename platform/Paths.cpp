@@ -69,6 +69,20 @@ QString localPath(const QString& configuredPath) {
     return resolved;
 }
 
+NativePath NativePath::fromConfigured(const QString& configuredPath) {
+    return NativePath(localPath(configuredPath));
+}
+
+NativePath NativePath::entry(const QString& name) const {
+    if (!isValid() || name == u"."_s || name == u".."_s || name.contains(u'/') || name.contains(QChar(u'\0')))
+        return NativePath();
+    return NativePath(m_path.endsWith(u'/') ? m_path + name : m_path + u'/' + name);
+}
+
+QByteArray NativePath::encoded() const {
+    return QFile::encodeName(m_path);
+}
+
 QString joinPath(const QString& directory, const QString& name) {
     const bool backslash = hasDriveLetter(directory) || directory.contains(u'\\');
     return directory + (backslash ? u'\\' : u'/') + name;

@@ -1,6 +1,9 @@
 #pragma once
 
+#include <QByteArray>
 #include <QString>
+
+#include <utility>
 
 namespace pbk {
 
@@ -15,5 +18,31 @@ QString joinPath(const QString& directory, const QString& name);
 
 // True when the path begins with a drive letter and a colon.
 bool hasDriveLetter(const QString& path);
+
+// A path on the local file system, mapped once: nothing maps or case-matches it again. A command resolves
+// its directory once and joins the names its listing gave, so a directory of thousands of files is
+// looked up once, and every row opens exactly the file it was listed from.
+class NativePath {
+public:
+    NativePath() = default;
+    explicit NativePath(QString path)
+        : m_path(std::move(path)) {}
+    // The configured path mapped as localPath() does.
+    static NativePath fromConfigured(const QString& configuredPath);
+
+    // The entry `name` of this directory. The name is one name, joined literally whatever it holds
+    // (blanks, backslashes, quotes); a name that would not stay inside the directory (".", "..", or
+    // holding "/" or NUL) gives an invalid path that no file has. The empty name is the directory itself,
+    // which no file operation takes for a file.
+    NativePath entry(const QString& name) const;
+
+    bool isValid() const { return !m_path.isEmpty(); }
+    const QString& path() const { return m_path; }
+    // The path as the system takes it.
+    QByteArray encoded() const;
+
+private:
+    QString m_path;
+};
 
 } // namespace pbk

@@ -140,7 +140,8 @@ std::unique_ptr<PrintJob> QtPrinter::begin() {
     return job;
 }
 
-PrintResult printFile(Printer& printer, const QString& heading, const QString& path, qsizetype maxColumns) {
+PrintResult printFile(Printer& printer, const QString& heading, const NativePath& path,
+                      qsizetype maxColumns) {
     std::unique_ptr<PrintJob> job = printer.begin();
     if (!job)
         return PrintResult::NoPrinter;
@@ -155,6 +156,10 @@ PrintResult printFile(Printer& printer, const QString& heading, const QString& p
     QString line;
     while (reader.readLine(line))
         job->printLine(maxColumns > 0 ? line.left(maxColumns) : line);
+    if (reader.readFailed()) {
+        job->abandon();
+        return PrintResult::ReadFailed;
+    }
     return job->end() ? PrintResult::Sent : PrintResult::Failed;
 }
 
@@ -166,6 +171,8 @@ QString printResultMessage(PrintResult result, const PrintMessages& messages) {
         return u"No default printer is available"_s;
     case PrintResult::CannotOpen:
         return messages.cannotOpen;
+    case PrintResult::ReadFailed:
+        return messages.readFailed;
     case PrintResult::Failed:
         break;
     }
@@ -176,6 +183,7 @@ PrintMessages articlePrintMessages() {
     PrintMessages messages;
     messages.sent = u"The article has been sent to your default printer"_s;
     messages.cannotOpen = u"File cannot be opened"_s;
+    messages.readFailed = u"The file could not be read - nothing was printed"_s;
     messages.failed = u"The article could not be sent to your default printer"_s;
     return messages;
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/Paths.h"
+
 #include <QString>
 
 #include <memory>
@@ -46,20 +48,23 @@ enum class PrintResult {
     Sent,       // the document went to the printer
     NoPrinter,  // there is no default printer, or the job could not start
     CannotOpen, // the file could not be opened; the job was dropped
+    ReadFailed, // the file stopped reading part-way (a share lost mid-read); the job was dropped
     Failed,     // the printer refused the finished document
 };
 
 // Prints one document: the heading at 12 points, then every line of the file at 10 points, one printed
 // line per file line, cut to maxColumns characters when that is above 0. When the file cannot be opened
-// the job is abandoned, so no stray heading page comes out.
-PrintResult printFile(Printer& printer, const QString& heading, const QString& path,
+// the job is abandoned, so no stray heading page comes out; so is it when a read fails part-way, so
+// that a cut-short document is never reported as sent.
+PrintResult printFile(Printer& printer, const QString& heading, const NativePath& path,
                       qsizetype maxColumns = 0);
 
 // What a window tells the user after a print, in its own words for the document sent, the file that could
-// not be opened and the refused document; a missing printer is "No default printer is available".
+// not be opened or read and the refused document; a missing printer is "No default printer is available".
 struct PrintMessages {
     QString sent;
     QString cannotOpen;
+    QString readFailed;
     QString failed;
 };
 QString printResultMessage(PrintResult result, const PrintMessages& messages);

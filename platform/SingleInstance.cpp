@@ -3,6 +3,10 @@
 #include <QDir>
 #include <QStandardPaths>
 
+#include <QSysInfo>
+
+#include <cerrno>
+#include <csignal>
 #include <unistd.h>
 
 using namespace Qt::StringLiterals;
@@ -19,7 +23,20 @@ SingleInstance::SingleInstance(const QString& lockPath)
 }
 
 bool SingleInstance::acquire() {
-    return m_lock.tryLock(0);
+    if (m_lock.tryLock(0))
+        return true;
+    if (m_lock.error() != QLockFile::LockFailedError)
+        return true;
+    // Held, or stale and not removable: only a live holder keeps this copy out. A lock written on
+    // another machine (a shared home) cannot be checked here and counts as held.
+    qint64 pid = 0;
+    QString host;
+    QString application;
+    if (!m_lock.getLockInfo(&pid, &host, &application) || pid <= 0)
+        return true;
+    if (!host.isEmpty() && host != QSysInfo::machineHostName())
+        return false;
+    return !(::kill(pid_t(pid), 0) == 0 || errno == EPERM);
 }
 
 QString SingleInstance::defaultLockPath() {

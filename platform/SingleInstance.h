@@ -13,7 +13,9 @@ public:
     SingleInstance();
     explicit SingleInstance(const QString& lockPath);
 
-    // True when this copy now holds the lock; false when another copy runs.
+    // False when another copy of the program runs; true otherwise: this copy holds the lock, or the lock
+    // could not be taken for another reason (its folder missing or not writable, a stale lock this user
+    // cannot remove), and the program runs without it rather than never starting.
     bool acquire();
 
     static QString defaultLockPath();

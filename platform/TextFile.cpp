@@ -27,6 +27,7 @@ constexpr std::array<char16_t, 32> kHighControls = {
     0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
 
 constexpr qsizetype kChunkSize = 64 * 1024;
+constexpr qsizetype kFirstChunkSize = 4 * 1024;
 
 // Reads every line; false (error receives the system's text) when the file did not open or a read failed
 // part-way.
@@ -95,20 +96,32 @@ QByteArray encodeText(QStringView text, TextEncoding encoding) {
 }
 
 LineReader::LineReader(const QString& path)
-    : m_file(localPath(path)) {
-    if (QFileInfo(m_file.fileName()).isDir()) {
-        m_error = u"Is a directory"_s;
-        return;
-    }
-    m_open = m_file.open(QIODevice::ReadOnly);
+    : LineReader(NativePath::fromConfigured(path)) {}
+
+LineReader::LineReader(const NativePath& path) {
+    int error = 0;
+    m_fd = openRegularForReading(path, &error);
+    m_open = m_fd >= 0;
     if (!m_open)
-        m_error = m_file.errorString();
+        m_error = systemErrorText(error);
 }
 
-LineReader::LineReader(const QString& path, TextEncoding encoding)
+LineReader::LineReader(const NativePath& path, TextEncoding encoding)
     : LineReader(path) {
     m_detect = false;
     m_encoding = encoding;
+}
+
+std::optional<QDateTime> LineReader::modificationTime() const {
+    struct stat st {};
+    if (m_fd < 0 || ::fstat(m_fd, &st) != 0)
+        return std::nullopt;
+    return fileTime(st.st_mtim);
+}
+
+LineReader::~LineReader() {
+    if (m_fd >= 0)
+        ::close(m_fd);
 }
 
 bool LineReader::nextRawLine(QByteArray& raw) {
@@ -134,16 +147,25 @@ bool LineReader::nextRawLine(QByteArray& raw) {
         }
         m_buffer.remove(0, m_position);
         m_position = 0;
-        const QByteArray chunk = m_file.read(kChunkSize);
-        if (chunk.isEmpty()) {
+        // The first piece is small, so reading a title does not pull in the whole article.
+        const qsizetype chunk = m_buffer.isEmpty() && !m_readAny ? kFirstChunkSize : kChunkSize;
+        const qsizetype old = m_buffer.size();
+        m_buffer.resize(old + chunk);
+        ssize_t got = -1;
+        do {
+            got = ::read(m_fd, m_buffer.data() + old, size_t(chunk));
+        } while (got < 0 && errno == EINTR);
+        m_readAny = true;
+        if (got < 0) {
+            m_buffer.resize(old);
             m_atEnd = true;
-            if (m_file.error() != QFileDevice::NoError) {
-                m_readFailed = true;
-                m_error = m_file.errorString();
-                return false;
-            }
+            m_readFailed = true;
+            m_error = systemErrorText(errno);
+            return false;
         }
-        m_buffer.append(chunk);
+        m_buffer.resize(old + got);
+        if (got == 0)
+            m_atEnd = true;
     }
 }
 
@@ -167,6 +189,10 @@ bool LineReader::readLine(QString& line) {
 }
 
 std::optional<TextDocument> readTextFile(const QString& path, QString* error) {
+    return readTextFile(NativePath::fromConfigured(path), error);
+}
+
+std::optional<TextDocument> readTextFile(const NativePath& path, QString* error) {
     TextDocument document;
     {
         LineReader reader(path);
@@ -184,12 +210,22 @@ std::optional<TextDocument> readTextFile(const QString& path, QString* error) {
     return document;
 }
 
-QString readFirstLine(const QString& path) {
+QString readFirstLine(const NativePath& path) {
     LineReader reader(path);
     QString line;
     if (!reader.readLine(line))
         return QString();
     return line;
+}
+
+QString trimBlanks(QStringView text, bool leading, bool trailing) {
+    qsizetype begin = 0;
+    qsizetype end = text.size();
+    while (leading && begin < end && text.at(begin) == u' ')
+        ++begin;
+    while (trailing && end > begin && text.at(end - 1) == u' ')
+        --end;
+    return text.mid(begin, end - begin).toString();
 }
 
 QString joinLines(const QStringList& lines) {
@@ -203,14 +239,16 @@ bool isValidUtf8(QByteArrayView bytes) {
     return decodeUtf8(bytes).has_value();
 }
 
-bool replaceTextFile(const QString& path, QStringView text, TextEncoding encoding, QString* error) {
+bool replaceTextFile(const NativePath& path, QStringView text, TextEncoding encoding, QString* error) {
     const auto fail = [error](const QString& why) {
         if (error)
             *error = why;
         return false;
     };
-    const QString local = localPath(path);
-    const QByteArray native = QFile::encodeName(local);
+    if (!path.isValid())
+        return fail(systemErrorText(ENOENT));
+    const QString& local = path.path();
+    const QByteArray native = path.encoded();
     struct stat old {};
     const bool exists = ::stat(native.constData(), &old) == 0;
     if (exists) {

@@ -1,6 +1,8 @@
 #pragma once
 
-#include <QFile>
+#include "platform/Paths.h"
+
+#include <QDateTime>
 #include <QString>
 #include <QStringList>
 
@@ -21,10 +23,14 @@ QByteArray encodeText(QStringView text, TextEncoding encoding);
 // that found its word) has not read the rest.
 class LineReader {
 public:
-    // Opens the configured path; check isOpen().
+    // Opens the configured path, or a path already mapped; check isOpen(). Only a regular file opens.
     explicit LineReader(const QString& path);
+    explicit LineReader(const NativePath& path);
     // Reads with a known encoding instead of detecting it.
-    LineReader(const QString& path, TextEncoding encoding);
+    LineReader(const NativePath& path, TextEncoding encoding);
+    ~LineReader();
+    LineReader(const LineReader&) = delete;
+    LineReader& operator=(const LineReader&) = delete;
 
     bool isOpen() const { return m_open; }
     // The system's text for the failed open, or for the read that failed.
@@ -35,6 +41,9 @@ public:
     // True when reading stopped at an error (a drive lost mid-read) rather than at the end of the file.
     bool readFailed() const { return m_readFailed; }
 
+    // The open file's last-modification time, asked of the open file itself.
+    std::optional<QDateTime> modificationTime() const;
+
     // The encoding the lines were decoded in so far.
     TextEncoding encoding() const { return m_encoding; }
     // True when a line decoded as UTF-8 held non-ASCII text before the file turned out not to be UTF-8:
@@ -44,12 +53,13 @@ public:
 private:
     bool nextRawLine(QByteArray& raw);
 
-    QFile m_file;
+    int m_fd = -1;
     QByteArray m_buffer;
     qsizetype m_position = 0;
     bool m_open = false;
     bool m_atEnd = false;
     bool m_readFailed = false;
+    bool m_readAny = false;
     bool m_detect = true;
     bool m_sawNonAscii = false;
     bool m_ambiguous = false;
@@ -65,9 +75,13 @@ struct TextDocument {
 // Reads every line of a file; nullopt when it cannot be opened or a read fails part-way (error receives the
 // system's text), so a half-read file is never taken for the whole.
 std::optional<TextDocument> readTextFile(const QString& path, QString* error = nullptr);
+std::optional<TextDocument> readTextFile(const NativePath& path, QString* error = nullptr);
 
 // The first line of the file; the empty text when the file is empty or cannot be read.
-QString readFirstLine(const QString& path);
+QString readFirstLine(const NativePath& path);
+
+// Only the space counts as a blank; a tab is an ordinary character.
+QString trimBlanks(QStringView text, bool leading = true, bool trailing = true);
 
 // Every line followed by CR LF, as text built for display or for a file ends its lines.
 QString joinLines(const QStringList& lines);
@@ -81,7 +95,8 @@ bool isValidUtf8(QByteArrayView bytes);
 // replaced, even when its directory would allow the rename. The new file keeps the old one's permission
 // bits, and its owner and group where the user may set them. False, with the system's text in error, when
 // nothing was replaced.
-bool replaceTextFile(const QString& path, QStringView text, TextEncoding encoding, QString* error = nullptr);
+bool replaceTextFile(const NativePath& path, QStringView text, TextEncoding encoding,
+                     QString* error = nullptr);
 
 // Qt's text widgets hold line ends as LF alone: withLineFeeds turns CR LF text into that form, and
 // withCrLf turns a widget's text (LF, CR, CR LF, or the paragraph and line separators of its raw text)

@@ -21,14 +21,14 @@ const QDateTime kNow(QDate(2026, 3, 5), QTime(12, 0));
 QStringList listedNames(const Form3* window) {
     QStringList names;
     for (int i = 0; i < window->controls().List1->count(); ++i)
-        names.append(rowFileName(window->controls().List1->item(i)->text()));
+        names.append(ListBox::fileName(window->controls().List1->item(i)));
     return names;
 }
 
 void selectRow(Form3* window, const QString& name) {
     QListWidget* list = window->controls().List1;
     for (int i = 0; i < list->count(); ++i) {
-        if (rowFileName(list->item(i)->text()) == name)
+        if (ListBox::fileName(list->item(i)) == name)
             list->setCurrentRow(i);
     }
 }
@@ -115,11 +115,11 @@ void TestArticleListWindow::isDrawnAsDefined() {
     QCOMPARE(test::tabWalk(window, 6),
              (QList<QWidget*>{ui.List1, ui.Command1, ui.Command2, ui.Command3, ui.Command4, ui.List1}));
 
-    // The list keeps rows where they are added.
+    // The list keeps rows where they are added: these come out reversed in every sorting order.
     ui.List1->clear();
-    ui.List1->addItems({u"Banana"_s, u"apple"_s, u"cherry"_s});
-    QCOMPARE(ui.List1->item(0)->text(), u"Banana"_s);
-    QCOMPARE(ui.List1->item(2)->text(), u"cherry"_s);
+    ui.List1->addItems({u"cherry"_s, u"banana"_s, u"apple"_s});
+    QCOMPARE(ui.List1->item(0)->text(), u"cherry"_s);
+    QCOMPARE(ui.List1->item(2)->text(), u"apple"_s);
 }
 
 void TestArticleListWindow::listsRecentArticlesNewestFirstThenAll() {
@@ -204,17 +204,28 @@ void TestArticleListWindow::removedDirectoryEmptiesTheList() {
 
 void TestArticleListWindow::displaysTheSelectedArticle_data() {
     QTest::addColumn<QString>("name");
-    QTest::addColumn<QString>("firstLine"); // of the article text window
-    QTest::newRow("NEWS1.TXT") << u"NEWS1.TXT"_s << QString();
-    QTest::newRow("name longer than 12 characters") << u"quarterly-report.txt"_s << QString();
-    QTest::newRow("no row selected") << QString() << u"File  cannot be opened Is a directory"_s;
+    QTest::addColumn<QString>("firstLine"); // of the article text window; empty: the path line
+    QTest::addColumn<QString>("title");     // the line after it
+    QTest::newRow("NEWS1.TXT") << u"NEWS1.TXT"_s << QString() << u"Network outage"_s;
+    QTest::newRow("name longer than 12 characters")
+        << u"quarterly-report.txt"_s << QString() << u"Quarterly report"_s;
+    QTest::newRow("name with a blank in front") << u" lead.txt"_s << QString() << u"Leading blank"_s;
+    QTest::newRow("the same name without it") << u"lead.txt"_s << QString() << u"No blank"_s;
+    QTest::newRow("backslashes are part of the name")
+        << u"d\\..\\outside.txt"_s << QString() << u"Backslashes"_s;
+    QTest::newRow("no row selected") << QString() << u"File  cannot be opened Is a directory"_s << QString();
 }
 
 void TestArticleListWindow::displaysTheSelectedArticle() {
     QFETCH(QString, name);
     QFETCH(QString, firstLine);
+    QFETCH(QString, title);
     article(u"NEWS1.TXT"_s, "Network outage\r\n", 1);
     article(u"quarterly-report.txt"_s, "Quarterly report\r\n", 2);
+    article(u" lead.txt"_s, "Leading blank\r\n", 3);
+    article(u"lead.txt"_s, "No blank\r\n", 4);
+    article(u"d\\..\\outside.txt"_s, "Backslashes\r\n", 5);
+    test::writeFile(m_fixture->path(u"outside.txt"_s), "Outside the directory\r\n");
     Form3* window = openNews();
     selectRow(window, name);
     // Whatever the main window chooses meanwhile, the list works on its own directory.
@@ -227,6 +238,7 @@ void TestArticleListWindow::displaysTheSelectedArticle() {
     QCOMPARE(text->file(), name);
     const QString shown = withCrLf(text->controls().Text1->document()->toRawText());
     QCOMPARE(shown.section(u"\r\n"_s, 0, 0), firstLine.isEmpty() ? joinPath(m_news, name) : firstLine);
+    QCOMPARE(shown.section(u"\r\n"_s, 1, 1), title);
     QVERIFY(window->isVisible());
 }
 

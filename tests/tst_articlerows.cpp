@@ -3,6 +3,7 @@
 #include "support/ChildProcess.h"
 #include "support/TestFiles.h"
 
+#include <QDir>
 #include <QFile>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
@@ -25,15 +26,23 @@ QDateTime at(int day, int hour, int minute = 0, int second = 0) {
 QList<ListedArticle> articles(const QList<Listed>& listing) {
     QList<ListedArticle> result;
     for (const Listed& file : listing)
-        result.append({articleRow(formatStamp(file.modified), file.name, file.name), file.modified});
+        result.append(
+            {{articleRow(formatStamp(file.modified), file.name, file.name), file.name}, file.modified});
     return result;
 }
 
-QStringList namesOf(const QStringList& rows) {
+QStringList namesOf(const QList<ArticleRow>& rows) {
     QStringList names;
-    for (const QString& row : rows)
-        names.append(rowFileName(row));
+    for (const ArticleRow& row : rows)
+        names.append(row.fileName);
     return names;
+}
+
+QStringList textsOf(const QList<ArticleRow>& rows) {
+    QStringList texts;
+    for (const ArticleRow& row : rows)
+        texts.append(row.text);
+    return texts;
 }
 
 // Placing one row at a time, reading every row's day back from its text, as the list is defined to.
@@ -48,7 +57,7 @@ QStringList placedOneByOne(const QList<ListedArticle>& listing, const QDate& tod
                 break;
             }
         }
-        rows.insert(at, article.row);
+        rows.insert(at, article.row.text);
     }
     return rows;
 }
@@ -69,6 +78,7 @@ private slots:
     void listsArticlesWithinThePeriod();
     void listsEveryArticleWithoutAPeriod();
     void listsEmptyAndUnreadableFilesWithoutTitle();
+    void eachRowKnowsTheFileItWasListedFrom();
     void saysWhenTheDirectoryCannotBeListed();
     void writesCountLabels();
 
@@ -93,6 +103,8 @@ void TestArticleRows::buildsRowsOf112Characters_data() {
     QTest::newRow("name longer than 12 lengthens the row")
         << u"Report"_s << u"quarterly-report.txt"_s << u"Report"_s << u"quarterly-report.txt"_s;
     QTest::newRow("empty title") << QString() << u"EMPTY.TXT"_s << QString() << u"   EMPTY.TXT"_s;
+    QTest::newRow("tabs at the ends stay, only blanks go")
+        << u"  \tNetwork outage\t  "_s << u"NEWS1.TXT"_s << u"\tNetwork outage\t"_s << u"   NEWS1.TXT"_s;
 }
 
 void TestArticleRows::buildsRowsOf112Characters() {
@@ -105,7 +117,6 @@ void TestArticleRows::buildsRowsOf112Characters() {
     QCOMPARE(row.left(17), u"05-Mar-96 14:07  "_s);
     QCOMPARE(row.mid(17, 83), titleField.leftJustified(83));
     QCOMPARE(row.mid(100), nameField);
-    QCOMPARE(rowFileName(row), name);
 }
 
 void TestArticleRows::placesNewestDayFirst_data() {
@@ -152,9 +163,9 @@ void TestArticleRows::placementAgreesWithPlacingOneRowAtATime() {
         const QTime time = random.bounded(4) == 0 ? QTime(0, 0) : QTime(0, 0).addSecs(random.bounded(86400));
         const QDateTime modified(day, time);
         const QString name = u"F%1.TXT"_s.arg(i);
-        listing.append({articleRow(formatStamp(modified), name, name), modified});
+        listing.append({{articleRow(formatStamp(modified), name, name), name}, modified});
     }
-    QCOMPARE(placeRows(listing), placedOneByOne(listing, QDate(2024, 3, 10)));
+    QCOMPARE(textsOf(placeRows(listing)), placedOneByOne(listing, QDate(2024, 3, 10)));
 }
 
 void TestArticleRows::listsArticlesWithinThePeriod_data() {
@@ -182,7 +193,7 @@ void TestArticleRows::listsArticlesWithinThePeriod() {
     // The clock's now is set; the file's time is a real modification time relative to it.
     const QDateTime now(QDate(2026, 3, 5), QTime(12, 0));
     test::writeFile(dir.filePath(u"NEWS1.TXT"_s), "Title\r\n", now.addSecs(-ageSeconds));
-    const std::optional<QStringList> rows = articleRows(dir.path(), recentSince(now, period));
+    const std::optional<QList<ArticleRow>> rows = articleRows(dir.path(), recentSince(now, period));
     QVERIFY(rows);
     QCOMPARE(rows->size(), listed ? 1 : 0);
 }
@@ -193,13 +204,13 @@ void TestArticleRows::listsEveryArticleWithoutAPeriod() {
     test::writeFile(dir.filePath(u"OLD.TXT"_s), "   Old news   \r\nbody\r\n", now.addDays(-31));
     test::writeFile(dir.filePath(u"NEW.TXT"_s), "New news", now.addDays(-1));
     test::writeFile(dir.filePath(u"notes.doc"_s), "not an article", now);
-    const std::optional<QStringList> recent = articleRows(dir.path(), recentSince(now, 30));
+    const std::optional<QList<ArticleRow>> recent = articleRows(dir.path(), recentSince(now, 30));
     QVERIFY(recent);
     QCOMPARE(namesOf(*recent), QStringList{u"NEW.TXT"_s});
-    const std::optional<QStringList> all = articleRows(dir.path(), QDateTime());
+    const std::optional<QList<ArticleRow>> all = articleRows(dir.path(), QDateTime());
     QVERIFY(all);
     QCOMPARE(namesOf(*all), (QStringList{u"NEW.TXT"_s, u"OLD.TXT"_s}));
-    QCOMPARE(all->at(1), articleRow(formatStamp(now.addDays(-31)), u"Old news"_s, u"OLD.TXT"_s));
+    QCOMPARE(all->at(1).text, articleRow(formatStamp(now.addDays(-31)), u"Old news"_s, u"OLD.TXT"_s));
 }
 
 void TestArticleRows::listsEmptyAndUnreadableFilesWithoutTitle() {
@@ -211,17 +222,43 @@ void TestArticleRows::listsEmptyAndUnreadableFilesWithoutTitle() {
     // Only an ordinary user is kept out of the locked file; the child lists as one.
     const int exitCode = test::runInChild(
         [&dir] {
-            const std::optional<QStringList> rows = articleRows(dir.path(), QDateTime());
+            const std::optional<QList<ArticleRow>> rows = articleRows(dir.path(), QDateTime());
             if (!rows || rows->size() != 2)
                 return 1;
-            for (const QString& row : *rows) {
-                if (!row.mid(17, 83).trimmed().isEmpty() || row.size() != 112)
+            for (const ArticleRow& row : *rows) {
+                if (!row.text.mid(17, 83).trimmed().isEmpty() || row.text.size() != 112)
                     return 2;
             }
             return 0;
         },
         {.asNobody = true});
     QCOMPARE(exitCode, 0);
+}
+
+void TestArticleRows::eachRowKnowsTheFileItWasListedFrom() {
+    // Names as a Linux share holds them: blanks at either end beside the plain name, long names, a
+    // backslash that is part of the name, and a lower-case directory found from an upper-case setting.
+    QTemporaryDir dir;
+    QVERIFY(QDir(dir.path()).mkdir(u"network news"_s));
+    const QString news = dir.filePath(u"network news"_s);
+    const QStringList names = {u" lead.txt"_s,
+                               u"lead.txt"_s,
+                               u"  two blanks then a name.txt"_s,
+                               u"network-printers-and-scanners.txt"_s,
+                               u"d\\..\\..\\outside.txt"_s,
+                               u"\"quoted\" -dash.TXT"_s};
+    for (const QString& name : names)
+        test::writeFile(news + u'/' + name, (u"title of ["_s + name + u"]\r\nbody\r\n"_s).toUtf8());
+    test::writeFile(dir.filePath(u"outside.txt"_s), "Outside the directory\r\n");
+
+    const std::optional<QList<ArticleRow>> rows = articleRows(dir.filePath(u"NETWORK NEWS"_s), QDateTime());
+    QVERIFY(rows);
+    QCOMPARE(rows->size(), names.size());
+    for (const ArticleRow& row : *rows) {
+        QVERIFY2(names.contains(row.fileName), qPrintable(row.fileName));
+        // The title came from that very file, not from a name that merely looks like it.
+        QCOMPARE(row.text.mid(17, 83).trimmed(), u"title of ["_s + row.fileName + u']');
+    }
 }
 
 void TestArticleRows::saysWhenTheDirectoryCannotBeListed() {

@@ -106,7 +106,8 @@ void TestArticleUpdate::updatesTheFileAndReadsItBack() {
     const QString shown = articleDisplayText(path, readTextFile(path)->lines);
     QCOMPARE(shown, path + u"\r\n"_s + QString::fromLatin1(kArticle));
 
-    const UpdateOutcome first = updateArticle(path, shown, u"Ann Admin"_s, kNow, TextEncoding::Utf8);
+    const UpdateOutcome first =
+        updateArticle(NativePath(path), shown, u"Ann Admin"_s, kNow, TextEncoding::Utf8);
     QVERIFY(first.written);
     QCOMPARE(test::readBytes(path), kArticle + "\r\n" + kStamp);
     QVERIFY(first.reread);
@@ -115,7 +116,7 @@ void TestArticleUpdate::updatesTheFileAndReadsItBack() {
 
     // Every further update adds one more blank line and one more stamp.
     const QString again = articleDisplayText(path, first.reread->lines);
-    QVERIFY(updateArticle(path, again, u"Ann Admin"_s, kNow, TextEncoding::Utf8).written);
+    QVERIFY(updateArticle(NativePath(path), again, u"Ann Admin"_s, kNow, TextEncoding::Utf8).written);
     QCOMPARE(test::readBytes(path), kArticle + "\r\n" + kStamp + "\r\n" + kStamp);
     QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList{u"NEWS1.TXT"_s});
 }
@@ -124,7 +125,7 @@ void TestArticleUpdate::createsAMissingFile() {
     QTemporaryDir dir;
     const QString path = dir.filePath(u"NEW.TXT"_s);
     const UpdateOutcome outcome =
-        updateArticle(path, u"path\r\nFirst\r\n"_s, u"Ann Admin"_s, kNow, TextEncoding::Utf8);
+        updateArticle(NativePath(path), u"path\r\nFirst\r\n"_s, u"Ann Admin"_s, kNow, TextEncoding::Utf8);
     QVERIFY(outcome.written);
     QCOMPARE(test::readBytes(path), "First\r\n\r\n" + kStamp);
 }
@@ -139,8 +140,8 @@ void TestArticleUpdate::keepsEncodingModeAndOwner() {
     const std::optional<TextDocument> document = readTextFile(path);
     QCOMPARE(document->encoding, TextEncoding::Windows1252);
 
-    const UpdateOutcome outcome =
-        updateArticle(path, articleDisplayText(path, document->lines), u"Zoë"_s, kNow, document->encoding);
+    const UpdateOutcome outcome = updateArticle(NativePath(path), articleDisplayText(path, document->lines),
+                                                u"Zoë"_s, kNow, document->encoding);
     QVERIFY(outcome.written);
     QCOMPARE(test::readBytes(path),
              QByteArray("Caf\xe9 opens\r\n\r\nUpdated by Zo\xeb: 05-Mar-26 14:07\r\n"));
@@ -156,7 +157,11 @@ void TestArticleUpdate::writeFailurePartWayLeavesTheOldFileWhole() {
     const QString shown = articleDisplayText(path, readTextFile(path)->lines);
     // The rewritten file is longer than the child may write, as on a disk that fills up during the write.
     const int exitCode = test::runInChild(
-        [&] { return updateArticle(path, shown, u"Ann Admin"_s, kNow, TextEncoding::Utf8).written ? 1 : 0; },
+        [&] {
+            return updateArticle(NativePath(path), shown, u"Ann Admin"_s, kNow, TextEncoding::Utf8).written
+                       ? 1
+                       : 0;
+        },
         {.fileSizeLimit = kArticle.size() / 2});
     QCOMPARE(exitCode, 0);
     QCOMPARE(test::readBytes(path), kArticle);
@@ -188,8 +193,8 @@ void TestArticleUpdate::neverReplacesAFileTheUserMayNotWrite() {
 
     const int exitCode = test::runInChild(
         [&path] {
-            const UpdateOutcome outcome =
-                updateArticle(path, u"path\r\nchanged\r\n"_s, u"Ann Admin"_s, kNow, TextEncoding::Utf8);
+            const UpdateOutcome outcome = updateArticle(NativePath(path), u"path\r\nchanged\r\n"_s,
+                                                        u"Ann Admin"_s, kNow, TextEncoding::Utf8);
             return outcome.written ? 1 : 0;
         },
         {.asNobody = true});

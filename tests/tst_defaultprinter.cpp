@@ -103,7 +103,7 @@ void TestDefaultPrinter::printsAnArticleOnTheDefaultPrinter() {
     const QSet<QString> before = pdfsIn(folders);
 
     QtPrinter defaultPrinter;
-    QCOMPARE(printFile(defaultPrinter, heading, article, 80), PrintResult::Sent);
+    QCOMPARE(printFile(defaultPrinter, heading, NativePath(article), 80), PrintResult::Sent);
 
     QString pdf;
     QTRY_VERIFY2_WITH_TIMEOUT(!(pdf = printedPdf(folders, before, heading)).isEmpty(),

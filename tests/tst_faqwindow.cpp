@@ -33,7 +33,10 @@ struct FaqFixture : test::WindowFixture {
 };
 
 QStringList rowsOf(const Form7* form) {
-    return form->controls().List1->rows();
+    QStringList texts;
+    for (const QuestionRow& row : form->controls().List1->rows())
+        texts.append(row.text);
+    return texts;
 }
 
 void select(Form7* form, const QString& row) {
@@ -87,9 +90,8 @@ private slots:
     void searchesTheFullText();
     void clearSearchSaysWhenTheDirectoryIsGone();
     void displaysTheSelectedQuestion();
-    void findsTheFileWhateverItsLetterCase();
-    void craftedTitleOpensNothingOutside_data();
-    void craftedTitleOpensNothingOutside();
+    void opensTheFileEachRowWasListedFrom();
+    void nothingLooksSelectedUntilARowIs();
     void printsTheSelectedQuestion();
     void printSaysWhatWentWrong();
     void keepsItsOwnDirectoryAndTitle();
@@ -110,7 +112,12 @@ void TestFaqWindow::opensAsDrawn() {
     const Form7Definition& ui = form->controls();
     QCOMPARE(form->windowTitle(), kTitle);
     QVERIFY(!form->windowIcon().isNull());
-    QCOMPARE(form->size(), QSize(twipsToPixels(form, 7404), twipsToPixels(form, 4164)));
+    // 15 twips are one pixel at 96 dots per inch: 7404 by 4164 twips are 494 by 278 pixels.
+    QCOMPARE(form->logicalDpiX(), 96);
+    QCOMPARE(twipsToPixels(form, 15), 1);
+    QCOMPARE(twipsToPixels(form, 7404), 494);
+    QCOMPARE(form->size(), QSize(494, 278));
+    QCOMPARE(ui.List1->geometry(), QRect(8, 8, 369, 245));
     const auto twips = [form](int left, int top, int width, int height) {
         return QRect(twipsToPixels(form, left), twipsToPixels(form, top), twipsToPixels(form, width),
                      twipsToPixels(form, height));
@@ -205,6 +212,10 @@ void TestFaqWindow::searchesTitles_data() {
     QTest::newRow("across title and name")
         << u"s (faq"_s << QStringList{u"Access (FAQ1)"_s} << u"Questions matching:  1"_s << u"&Search"_s;
     QTest::newRow("nothing") << u"toner"_s << QStringList{} << u"Questions matching:  0"_s << u"&Search"_s;
+    // Shown in capitals ("STRASSE"), matched as typed.
+    QTest::newRow("a letter whose capital is two letters")
+        << u"straße"_s << QStringList{u"Parking in der Straße (parking)"_s} << u"Questions matching:  1"_s
+        << u"&Search"_s;
 }
 
 void TestFaqWindow::searchesTitles() {
@@ -216,6 +227,7 @@ void TestFaqWindow::searchesTitles() {
     f.question(u"FAQ2.TXT"_s, "  Printing  \r\nUse the colour queue.\r\n");
     f.question(u"FAQ1.TXT"_s, "Access\r\nAsk your manager.\r\n");
     f.question(u"MAIL.TXT"_s, "Mail\r\nEmpty the deleted items.\r\n");
+    f.question(u"parking.txt"_s, "Parking in der Straße\r\nAsk at reception.\r\n");
     Form7* form = f.open();
     QVERIFY(QTest::qWaitForWindowExposed(form));
     PaintWatch watch(form->controls().Label1);
@@ -252,7 +264,8 @@ void TestFaqWindow::narrowsAndClears() {
     select(form, u"Printer jammed (FAQ2)"_s);
     searchFor(f, form, u"er"_s);
     QCOMPARE(rowsOf(form), (QStringList{u"Printer jammed (FAQ2)"_s}));
-    QCOMPARE(form->controls().List1->selectedRow(), u"Printer jammed (FAQ2)"_s);
+    QVERIFY(form->controls().List1->selectedRow());
+    QCOMPARE(form->controls().List1->selectedRow()->text(), u"Printer jammed (FAQ2)"_s);
     QCOMPARE(form->controls().Command3->text(), u"&Narrow search"_s);
 
     searchFor(f, form, u"colour"_s);
@@ -311,10 +324,11 @@ void TestFaqWindow::searchesTheFullText() {
     form->controls().Check1->setChecked(true);
 
     searchFor(f, form, u"print"_s);
-    // The answer counts in any letter case, and so does the question; a file gone since the listing and
-    // the "(HP)" row, whose read-back names no file, drop out silently.
-    QCOMPARE(rowsOf(form), (QStringList{u"Access (FAQ1)"_s, u"Printing (FAQ2)"_s}));
-    QCOMPARE(form->controls().Label1->text(), u"Questions matching:  2"_s);
+    // The answer counts in any letter case, and so does the question; a file gone since the listing drops
+    // out silently; the title's own parentheses do not change which file its row searches.
+    QCOMPARE(rowsOf(form),
+             (QStringList{u"Access (FAQ1)"_s, u"Printers (HP) (FAQ4)"_s, u"Printing (FAQ2)"_s}));
+    QCOMPARE(form->controls().Label1->text(), u"Questions matching:  3"_s);
     QCOMPARE(form->controls().Command3->text(), u"&Narrow search"_s);
     QVERIFY(f.dialogs.messages.isEmpty());
 
@@ -373,56 +387,76 @@ void TestFaqWindow::displaysTheSelectedQuestion() {
     f.director.closeAll();
 }
 
-void TestFaqWindow::findsTheFileWhateverItsLetterCase() {
+void TestFaqWindow::opensTheFileEachRowWasListedFrom() {
+    // Names as a Linux share holds them: long, lower case, a blank in front, a backslash inside.
     FaqFixture f;
-    f.question(u"faq1.txt"_s, "Access\r\nAsk your manager.\r\n");
+    f.question(u"network-printers.txt"_s, "Where are the network printers?\r\nOne on every floor.\r\n");
+    f.question(u" lead.txt"_s, "Leading blank\r\nThe file with the blank.\r\n");
+    f.question(u"lead.txt"_s, "No blank\r\nThe other file.\r\n");
+    f.question(u"d\\..\\outside.txt"_s, "Backslashes\r\nStill in the directory.\r\n");
+    test::writeFile(f.path(u"outside.txt"_s), "Outside\r\nSECRET\r\n");
     Form7* form = f.open();
-    QCOMPARE(rowsOf(form), QStringList{u"Access (faq1)"_s});
+    QCOMPARE(rowsOf(form),
+             (QStringList{u"Backslashes (d\\..\\outside)"_s, u"Leading blank ( lead)"_s, u"No blank (lead)"_s,
+                          u"Where are the network printers? (network-printers)"_s}));
 
-    form->controls().Check1->setChecked(true);
-    searchFor(f, form, u"manager"_s);
-    QCOMPARE(rowsOf(form), QStringList{u"Access (faq1)"_s});
+    const QStringList expected{u"d\\..\\outside.txt"_s, u" lead.txt"_s, u"lead.txt"_s,
+                               u"network-printers.txt"_s};
+    for (int i = 0; i < expected.size(); ++i) {
+        form->controls().List1->setCurrentRow(i);
+        form->controls().Command1->click();
+        QVERIFY(f.director.articleText());
+        QCOMPARE(f.director.articleText()->file(), expected[i]);
+        QVERIFY2(f.director.articleText()->controls().Text1->toPlainText().contains(
+                     rowsOf(form)[i].section(u" ("_s, 0, 0)),
+                 qPrintable(expected[i]));
+    }
+    f.director.articleText()->close();
 
     const QString pdf = f.printToPdf();
-    select(form, u"Access (faq1)"_s);
+    form->controls().List1->setCurrentRow(3);
     form->controls().Command4->click();
     QCOMPARE(f.dialogs.messages, QStringList{u"The article has been sent to your default printer"_s});
     const QList<test::PdfLine> lines = test::pdfLines(pdf);
     QCOMPARE(lines.size(), 3);
-    QCOMPARE(lines[0].text, u"Network News - file faq1.TXT"_s);
-    QCOMPARE(lines[2].text, u"Ask your manager."_s);
-    form->close();
-}
-
-void TestFaqWindow::craftedTitleOpensNothingOutside_data() {
-    QTest::addColumn<QByteArray>("title");
-    QTest::newRow("slash") << QByteArray("(../");
-    QTest::newRow("backslash") << QByteArray("(..\\");
-}
-
-void TestFaqWindow::craftedTitleOpensNothingOutside() {
-    QFETCH(QByteArray, title);
-    FaqFixture f;
-    f.question(u"A.TXT"_s, title + "\r\nNothing here.\r\n");
-    // What the read-back "../ (A.TXT" would reach, one level above the questions.
-    test::writeFile(f.path(u" (A.TXT"_s), "SECRET\r\n");
-    Form7* form = f.open();
-    const QString row = QString::fromLatin1(title) + u" (A)"_s;
-    QCOMPARE(rowsOf(form), QStringList{row});
-
-    select(form, row);
-    form->controls().Command1->click();
-    QVERIFY(!f.director.articleText());
-
-    const QString pdf = f.printToPdf();
-    form->controls().Command4->click();
-    QCOMPARE(f.dialogs.messages, QStringList{u"File cannot be opened"_s});
-    QVERIFY(!QFile::exists(pdf));
+    QCOMPARE(lines[0].text, u"Network News - file network-printers.txt"_s);
+    QCOMPARE(lines[2].text, u"One on every floor."_s);
 
     form->controls().Check1->setChecked(true);
     searchFor(f, form, u"secret"_s);
     QCOMPARE(rowsOf(form), QStringList());
+    form->controls().Command5->click();
+    searchFor(f, form, u"floor"_s);
+    QCOMPARE(rowsOf(form), QStringList{u"Where are the network printers? (network-printers)"_s});
     form->close();
+}
+
+void TestFaqWindow::nothingLooksSelectedUntilARowIs() {
+    FaqFixture f;
+    f.question(u"FAQ1.TXT"_s, "Access\r\n");
+    f.question(u"FAQ2.TXT"_s, "Printing\r\n");
+    Form7* form = f.open();
+    QVERIFY(QTest::qWaitForWindowActive(form));
+    SortedListBox* list = form->controls().List1;
+    QCOMPARE(QApplication::focusWidget(), list);
+    // What the screen shows of the first row in colour: the text is black on white, so any coloured
+    // pixel is the selection colour or the style's focus frame, which is drawn in it.
+    const auto highlighted = [list] {
+        const QImage image = list->viewport()->grab(list->visualItemRect(list->item(0))).toImage();
+        int count = 0;
+        for (int y = 0; y < image.height(); ++y) {
+            for (int x = 0; x < image.width(); ++x)
+                count += QColor(image.pixel(x, y)).hsvSaturation() > 40;
+        }
+        return count;
+    };
+    QVERIFY(list->selectedItems().isEmpty());
+    QCOMPARE(highlighted(), 0);
+    list->setCurrentRow(0);
+    QVERIFY(highlighted() > 0);
+    form->controls().Command1->click();
+    QVERIFY(f.director.articleText());
+    f.director.closeAll();
 }
 
 void TestFaqWindow::printsTheSelectedQuestion() {

@@ -201,8 +201,11 @@ void TestMainWindow::descriptionLine_data() {
     QTest::newRow("Network User Guide") << u"Command3D6"_s << u"Start Network Help"_s;
     QTest::newRow("About") << u"Command8"_s << u"About this program"_s;
     QTest::newRow("Exit empties the line") << u"Command7"_s << QString();
-    QTest::newRow("latest-news line lets the pointer through") << u"Label1"_s << QString();
-    QTest::newRow("description line lets the pointer through") << u"Label3"_s << QString();
+    // The labels do nothing with the pointer: the line keeps what the last button put there.
+    QTest::newRow("latest-news line leaves the line") << u"Label1"_s << u"Frequently asked questions"_s;
+    QTest::newRow("support line leaves the line") << u"Label2"_s << u"Frequently asked questions"_s;
+    QTest::newRow("description line leaves the line") << u"Label3"_s << u"Frequently asked questions"_s;
+    QTest::newRow("the rule is background") << u"Line1"_s << QString();
     QTest::newRow("background empties the line") << u"background"_s << QString();
 }
 
@@ -216,6 +219,9 @@ void TestMainWindow::descriptionLine() {
     QVERIFY(QTest::qWaitForWindowExposed(&f.form));
     QTest::mouseMove(&f.form, QPoint(-50, -50));
     f.form.controls().Label3->setText(u"You have administrator access"_s);
+    // From a picture button onto the control.
+    QTest::mouseMove(&f.form, f.form.controls().Command3D4->geometry().center());
+    QCOMPARE(f.form.controls().Label3->text(), u"Frequently asked questions"_s);
 
     QPoint point(twipsToPixels(&f.form, 850), twipsToPixels(&f.form, 1100));
     if (control != u"background"_s) {

@@ -10,13 +10,29 @@
 using namespace Qt::StringLiterals;
 using namespace pbk;
 
+namespace {
+
+QStringList textsOf(const QList<QuestionRow>& rows) {
+    QStringList texts;
+    for (const QuestionRow& row : rows)
+        texts.append(row.text);
+    return texts;
+}
+
+QList<QuestionRow> rowsOf(const QStringList& names) {
+    QList<QuestionRow> rows;
+    for (const QString& name : names)
+        rows.append({questionRow(u"Title"_s, name), name});
+    return rows;
+}
+
+} // namespace
+
 class TestQuestionRows : public QObject {
     Q_OBJECT
 private slots:
     void buildsARowFromTitleAndName_data();
     void buildsARowFromTitleAndName();
-    void readsTheFileNameBack_data();
-    void readsTheFileNameBack();
     void listsOneRowPerFile();
     void listsAnUnreadableFileWithAnEmptyTitle();
     void failsWhenTheDirectoryCannotBeListed();
@@ -36,6 +52,10 @@ void TestQuestionRows::buildsARowFromTitleAndName_data() {
                                    << u"How do I map a drive? (FAQ12)"_s;
     QTest::newRow("small extension kept as listed") << u"access"_s << u"faq5.txt"_s << u"access (faq5)"_s;
     QTest::newRow("empty title") << QString() << u"FAQ3.TXT"_s << u" (FAQ3)"_s;
+    QTest::newRow("long lower-case name") << u"Where are the network printers?"_s << u"network-printers.txt"_s
+                                          << u"Where are the network printers? (network-printers)"_s;
+    QTest::newRow("tabs at the ends stay")
+        << u" \tIndented\t "_s << u"FAQ4.TXT"_s << u"\tIndented\t (FAQ4)"_s;
 }
 
 void TestQuestionRows::buildsARowFromTitleAndName() {
@@ -45,36 +65,6 @@ void TestQuestionRows::buildsARowFromTitleAndName() {
     QCOMPARE(questionRow(firstLine, fileName), row);
 }
 
-void TestQuestionRows::readsTheFileNameBack_data() {
-    QTest::addColumn<QString>("row");
-    QTest::addColumn<int>("fromEnd");
-    QTest::addColumn<QString>("name"); // empty: the row names no question file
-
-    QTest::newRow("display") << u"Access (FAQ1)"_s << kDisplayReadBack << u"FAQ1.TXT"_s;
-    QTest::newRow("full text") << u"Access (FAQ1)"_s << kFullTextReadBack << u"FAQ1.TXT"_s;
-    QTest::newRow("eight-character name") << u"Why? (FAQ12345)"_s << kDisplayReadBack << u"FAQ12345.TXT"_s;
-    QTest::newRow("name kept in its letter case") << u"access (faq5)"_s << kDisplayReadBack << u"faq5.TXT"_s;
-    QTest::newRow("row shorter than the reach") << u"(A)"_s << kFullTextReadBack << u"A.TXT"_s;
-    QTest::newRow("parenthesised title word, display")
-        << u"Printers (HP) (FAQ1)"_s << kDisplayReadBack << u"FAQ1.TXT"_s;
-    QTest::newRow("parenthesised title word, full text")
-        << u"Printers (HP) (FAQ1)"_s << kFullTextReadBack << u"HP) (FAQ1.TXT"_s;
-    QTest::newRow("parenthesis beyond the reach") << u"Title (ABCDEFGHI)"_s << kDisplayReadBack << QString();
-    QTest::newRow("no parenthesis") << u"Access FAQ1"_s << kDisplayReadBack << QString();
-    QTest::newRow("no row") << QString() << kDisplayReadBack << QString();
-    QTest::newRow("slash up and out") << u"(../ (A)"_s << kDisplayReadBack << QString();
-    QTest::newRow("backslash up and out") << u"(..\\ (A)"_s << kDisplayReadBack << QString();
-    QTest::newRow("slash within the full-text reach") << u"x (../ (FAQ1)"_s << kFullTextReadBack << QString();
-    QTest::newRow("NUL cutting the name short") << QString(u"x (a\0b)"_s) << kDisplayReadBack << QString();
-}
-
-void TestQuestionRows::readsTheFileNameBack() {
-    QFETCH(QString, row);
-    QFETCH(int, fromEnd);
-    QFETCH(QString, name);
-    QCOMPARE(questionFileName(row, fromEnd).value_or(QString()), name);
-}
-
 void TestQuestionRows::listsOneRowPerFile() {
     QTemporaryDir dir;
     test::writeFile(dir.filePath(u"FAQ2.TXT"_s), "  Printing  \r\nUse the colour queue.\r\n");
@@ -82,10 +72,20 @@ void TestQuestionRows::listsOneRowPerFile() {
     test::writeFile(dir.filePath(u"faq5.txt"_s), "Mail\r\n");
     test::writeFile(dir.filePath(u"EMPTY.TXT"_s), "");
     test::writeFile(dir.filePath(u"README.DOC"_s), "not a question\r\n");
-    std::optional<QStringList> rows = listQuestions(dir.path());
+    test::writeFile(dir.filePath(u"network-printers.txt"_s), "Where are the network printers?\r\n");
+    test::writeFile(dir.filePath(u" lead.txt"_s), "Leading blank\r\n");
+    test::writeFile(dir.filePath(u"lead.txt"_s), "No blank\r\n");
+    const std::optional<QList<QuestionRow>> rows = listQuestions(dir.path());
     QVERIFY(rows);
-    rows->sort();
-    QCOMPARE(*rows, (QStringList{u" (EMPTY)"_s, u"Access (FAQ1)"_s, u"Mail (faq5)"_s, u"Printing (FAQ2)"_s}));
+    QStringList shown;
+    for (const QuestionRow& row : *rows)
+        shown.append(row.fileName + u" => "_s + row.text);
+    shown.sort();
+    QCOMPARE(shown,
+             (QStringList{u" lead.txt => Leading blank ( lead)"_s, u"EMPTY.TXT =>  (EMPTY)"_s,
+                          u"FAQ1.TXT => Access (FAQ1)"_s, u"FAQ2.TXT => Printing (FAQ2)"_s,
+                          u"faq5.txt => Mail (faq5)"_s, u"lead.txt => No blank (lead)"_s,
+                          u"network-printers.txt => Where are the network printers? (network-printers)"_s}));
 }
 
 void TestQuestionRows::listsAnUnreadableFileWithAnEmptyTitle() {
@@ -97,13 +97,14 @@ void TestQuestionRows::listsAnUnreadableFileWithAnEmptyTitle() {
     const QString path = dir.path();
     const int result = test::runInChild(
         [&path] {
-            std::optional<QStringList> rows = listQuestions(path);
+            const std::optional<QList<QuestionRow>> rows = listQuestions(path);
             if (!rows)
                 return 1;
-            rows->sort();
-            if (*rows != QStringList{u" (LOCKED)"_s, u"Access (FAQ1)"_s})
+            QStringList texts = textsOf(*rows);
+            texts.sort();
+            if (texts != QStringList{u" (LOCKED)"_s, u"Access (FAQ1)"_s})
                 return 2;
-            if (rowsMatchingFullText(*rows, path, u"A"_s) != QStringList{u"Access (FAQ1)"_s})
+            if (textsOf(rowsMatchingFullText(*rows, path, u"A"_s)) != QStringList{u"Access (FAQ1)"_s})
                 return 3;
             return 0;
         },
@@ -117,27 +118,43 @@ void TestQuestionRows::failsWhenTheDirectoryCannotBeListed() {
 }
 
 void TestQuestionRows::sortsIgnoringLetterCase() {
-    QStringList rows{u"Banana (FAQ1)"_s, u"apple (FAQ2)"_s, u"cherry (FAQ3)"_s, u"Apple (FAQ0)"_s,
-                     u"access (faq5)"_s};
+    QList<QuestionRow> rows{{u"Banana (FAQ1)"_s, u"FAQ1.TXT"_s},
+                            {u"apple (FAQ2)"_s, u"FAQ2.TXT"_s},
+                            {u"cherry (FAQ3)"_s, u"FAQ3.TXT"_s},
+                            {u"Apple (FAQ0)"_s, u"FAQ0.TXT"_s},
+                            {u"access (faq5)"_s, u"faq5.txt"_s}};
     sortQuestionRows(rows);
-    QCOMPARE(rows, (QStringList{u"access (faq5)"_s, u"Apple (FAQ0)"_s, u"apple (FAQ2)"_s, u"Banana (FAQ1)"_s,
-                                u"cherry (FAQ3)"_s}));
+    QCOMPARE(textsOf(rows), (QStringList{u"access (faq5)"_s, u"Apple (FAQ0)"_s, u"apple (FAQ2)"_s,
+                                         u"Banana (FAQ1)"_s, u"cherry (FAQ3)"_s}));
+    QCOMPARE(rows.first().fileName, u"faq5.txt"_s);
 
-    // Rows that differ only in letter case still come out in one fixed order.
-    QStringList twins{u"apple (a)"_s, u"Apple (A)"_s};
-    QStringList reversed{u"Apple (A)"_s, u"apple (a)"_s};
+    // Rows that differ only in letter case, or not at all, still come out in one fixed order.
+    QList<QuestionRow> twins{{u"apple (a)"_s, u"a.txt"_s},
+                             {u"Apple (A)"_s, u"A.TXT"_s},
+                             {u"x (b)"_s, u"b.txt"_s},
+                             {u"x (b)"_s, u"b.TXT"_s}};
+    QList<QuestionRow> reversed(twins.rbegin(), twins.rend());
     sortQuestionRows(twins);
     sortQuestionRows(reversed);
     QCOMPARE(twins, reversed);
 }
 
 void TestQuestionRows::titleSearchCoversTheWholeRow() {
-    const QStringList rows{u"Access (FAQ1)"_s, u"Printing (FAQ2)"_s, u"Mail (NOTES)"_s};
-    QCOMPARE(rowsMatchingTitle(rows, u"PRINT"_s), QStringList{u"Printing (FAQ2)"_s});
-    QCOMPARE(rowsMatchingTitle(rows, u"faq"_s), (QStringList{u"Access (FAQ1)"_s, u"Printing (FAQ2)"_s}));
+    const QList<QuestionRow> rows{{u"Access (FAQ1)"_s, u"FAQ1.TXT"_s},
+                                  {u"Printing (FAQ2)"_s, u"FAQ2.TXT"_s},
+                                  {u"Mail (NOTES)"_s, u"NOTES.TXT"_s},
+                                  {u"Straße und Gebäude (strasse)"_s, u"strasse.txt"_s}};
+    QCOMPARE(textsOf(rowsMatchingTitle(rows, u"PRINT"_s)), QStringList{u"Printing (FAQ2)"_s});
+    QCOMPARE(textsOf(rowsMatchingTitle(rows, u"faq"_s)),
+             (QStringList{u"Access (FAQ1)"_s, u"Printing (FAQ2)"_s}));
     // Title and name are one text.
-    QCOMPARE(rowsMatchingTitle(rows, u"L (N"_s), QStringList{u"Mail (NOTES)"_s});
-    QCOMPARE(rowsMatchingTitle(rows, u"TONER"_s), QStringList());
+    QCOMPARE(textsOf(rowsMatchingTitle(rows, u"L (N"_s)), QStringList{u"Mail (NOTES)"_s});
+    QCOMPARE(textsOf(rowsMatchingTitle(rows, u"TONER"_s)), QStringList());
+    // The text as typed, letter case ignored: "straße" finds "Straße" (its capitals, "STRASSE", would not).
+    QCOMPARE(textsOf(rowsMatchingTitle(rows, u"straße"_s)), QStringList{u"Straße und Gebäude (strasse)"_s});
+    QCOMPARE(textsOf(rowsMatchingTitle(rows, u"GEBÄUDE"_s)), QStringList{u"Straße und Gebäude (strasse)"_s});
+    // The row carries its file along.
+    QCOMPARE(rowsMatchingTitle(rows, u"mail"_s).first().fileName, u"NOTES.TXT"_s);
 }
 
 void TestQuestionRows::fullTextSearchReadsEveryLineOfTheFile() {
@@ -146,29 +163,38 @@ void TestQuestionRows::fullTextSearchReadsEveryLineOfTheFile() {
     test::writeFile(dir.filePath(u"FAQ2.TXT"_s), "Printing\r\nUse the colour queue.\r\n");
     test::writeFile(dir.filePath(u"FAQ3.TXT"_s), "Mail\r\nEmpty the deleted items.\r\n");
     test::writeFile(dir.filePath(u"faq4.txt"_s), "Toner\r\nThe printer room has spares.\r\n");
+    test::writeFile(dir.filePath(u"network-printers.txt"_s), "Where?\r\nEvery floor has a printer.\r\n");
+    test::writeFile(dir.filePath(u"printers-hp.txt"_s), "Printers (HP)\r\nUse the HP paper.\r\n");
+    test::writeFile(dir.filePath(u"strasse.txt"_s), "Offices\r\nBüro in der Hauptstraße 4.\r\n");
     test::writeFile(dir.filePath(u"EMPTY.TXT"_s), "");
-    const QStringList rows{u"Access (FAQ1)"_s, u"Printing (FAQ2)"_s, u"Mail (FAQ3)"_s,
-                           u"Toner (faq4)"_s,  u" (EMPTY)"_s,        u"Gone (GONE)"_s};
-    // The answer counts in any letter case, the question too; the file found whatever its name's case.
-    QCOMPARE(rowsMatchingFullText(rows, dir.path(), u"PRINT"_s),
-             (QStringList{u"Access (FAQ1)"_s, u"Printing (FAQ2)"_s, u"Toner (faq4)"_s}));
+    const QList<QuestionRow> rows =
+        rowsOf({u"FAQ1.TXT"_s, u"FAQ2.TXT"_s, u"FAQ3.TXT"_s, u"faq4.txt"_s, u"network-printers.txt"_s,
+                u"printers-hp.txt"_s, u"strasse.txt"_s, u"EMPTY.TXT"_s, u"GONE.TXT"_s});
+    const auto namesMatching = [&](const QString& text) {
+        QStringList names;
+        for (const QuestionRow& row : rowsMatchingFullText(rows, dir.path(), text))
+            names.append(row.fileName);
+        return names;
+    };
+    // The answer counts in any letter case, the question too; each row searches the file it came from,
+    // long names and parenthesised titles alike.
+    QCOMPARE(namesMatching(u"PRINT"_s), (QStringList{u"FAQ1.TXT"_s, u"FAQ2.TXT"_s, u"faq4.txt"_s,
+                                                     u"network-printers.txt"_s, u"printers-hp.txt"_s}));
+    QCOMPARE(namesMatching(u"hp paper"_s), QStringList{u"printers-hp.txt"_s});
+    QCOMPARE(namesMatching(u"hauptstraße"_s), QStringList{u"strasse.txt"_s});
     // The row text itself is not searched.
-    QCOMPARE(rowsMatchingFullText(rows, dir.path(), u"FAQ"_s), QStringList());
-    // A title ending in a parenthesised word reads back a name that names no file.
-    test::writeFile(dir.filePath(u"FAQ6.TXT"_s), "Printers (HP)\r\nUse the HP paper.\r\n");
-    QCOMPARE(rowsMatchingFullText({u"Printers (HP) (FAQ6)"_s}, dir.path(), u"HP"_s), QStringList());
-    QVERIFY(fileHoldsText(dir.filePath(u"FAQ6.TXT"_s), u"hp paper"_s));
+    QCOMPARE(namesMatching(u"Title"_s), QStringList());
 }
 
 void TestQuestionRows::fullTextSearchNeverLeavesTheDirectory() {
     QTemporaryDir root;
     const QString faq = root.filePath(u"faq"_s);
-    test::writeFile(faq + u"/FAQ1.TXT"_s, "x (../\r\nNothing here.\r\n");
-    // What the crafted title would reach one level up.
-    test::writeFile(root.filePath(u" (FAQ1.TXT"_s), "SECRET\r\n");
-    const QString row = questionRow(u"x (../"_s, u"FAQ1.TXT"_s);
-    QVERIFY(!questionFileName(row, kFullTextReadBack));
-    QCOMPARE(rowsMatchingFullText({row}, faq, u"SECRET"_s), QStringList());
+    test::writeFile(faq + u"/FAQ1.TXT"_s, "Nothing here.\r\n");
+    test::writeFile(root.filePath(u"secret.txt"_s), "SECRET\r\n");
+    // Whatever a row claims as its file, it is one name inside the directory.
+    const QList<QuestionRow> crafted = rowsOf({u"../secret.txt"_s, u".."_s, QString(u"FAQ1.TXT\0x"_s)});
+    QCOMPARE(rowsMatchingFullText(crafted, faq, u"SECRET"_s), QList<QuestionRow>());
+    QCOMPARE(rowsMatchingFullText(crafted, faq, u"Nothing"_s), QList<QuestionRow>());
 }
 
 QTEST_GUILESS_MAIN(TestQuestionRows)

@@ -1,15 +1,18 @@
 #include "app/Startup.h"
+#include "support/ChildProcess.h"
 #include "support/TestFiles.h"
 #include "support/WindowFixture.h"
 #include "windows/PBK1.h"
 #include "windows/WindowDirector.h"
 
 #include <QApplication>
+#include <QLockFile>
 #include <QProcess>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 using namespace Qt::StringLiterals;
@@ -42,6 +45,9 @@ private slots:
     void goesOnWithoutTheNewsFile();
     void refusesASecondCopyInThisProcess();
     void refusesASecondCopyWhileTheFirstRuns();
+    void startsWhenTheLockCannotBeTaken_data();
+    void startsWhenTheLockCannotBeTaken();
+    void returnPressesExitAtStartUp();
     void closingTheFrameEndsTheProgram();
 };
 
@@ -175,6 +181,53 @@ void TestStartup::refusesASecondCopyWhileTheFirstRuns() {
     // A copy that died leaves a lock the next copy takes over.
     SingleInstance next(lockPath);
     QVERIFY(next.acquire());
+}
+
+void TestStartup::startsWhenTheLockCannotBeTaken_data() {
+    QTest::addColumn<QString>("where");
+    QTest::newRow("the lock's folder is missing") << u"missing"_s;
+    QTest::newRow("a file stands where the folder should") << u"file"_s;
+    QTest::newRow("the folder is not writable") << u"read-only"_s;
+    QTest::newRow("a stale lock this user cannot remove") << u"stale"_s;
+}
+
+// Only a copy that really runs keeps the program out; any other trouble with the lock lets it start.
+void TestStartup::startsWhenTheLockCannotBeTaken() {
+    QFETCH(QString, where);
+    QTemporaryDir dir;
+    QVERIFY(::chmod(QFile::encodeName(dir.path()).constData(), 0755) == 0);
+    QString lockPath = dir.filePath(u"pelbrook.lock"_s);
+    if (where == u"missing"_s) {
+        lockPath = dir.filePath(u"no/such/folder/pelbrook.lock"_s);
+    } else if (where == u"file"_s) {
+        test::writeFile(dir.filePath(u"runtime"_s), "not a folder");
+        lockPath = dir.filePath(u"runtime/pelbrook.lock"_s);
+    } else if (where == u"stale"_s) {
+        // A copy that took the lock and died without releasing it.
+        const int locked = test::runInChild([&lockPath] {
+            QLockFile lock(lockPath);
+            if (!lock.tryLock(0))
+                return 1;
+            ::_exit(0);
+        });
+        QCOMPARE(locked, 0);
+        QVERIFY(QFileInfo::exists(lockPath));
+    }
+    // As an ordinary user, who may not write the root-owned folder.
+    const int result = test::runInChild([&lockPath] { return SingleInstance(lockPath).acquire() ? 0 : 1; },
+                                        {.asNobody = true});
+    QCOMPARE(result, 0);
+}
+
+void TestStartup::returnPressesExitAtStartUp() {
+    StartupFixture f;
+    f.writeConfiguration();
+    const std::unique_ptr<Form1> form = f.start();
+    QVERIFY(QTest::qWaitForWindowActive(form.get()));
+    QCOMPARE(QApplication::focusWidget(), form->controls().Command7);
+    QSignalSpy exits(form.get(), &Form1::exitRequested);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    QCOMPARE(exits.size(), 1);
 }
 
 void TestStartup::closingTheFrameEndsTheProgram() {

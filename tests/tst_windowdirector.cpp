@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QPointer>
+#include <QPushButton>
 #include <QTest>
 
 using namespace Qt::StringLiterals;
@@ -54,6 +55,8 @@ private slots:
     void closingUnloads_data();
     void closingUnloads();
     void showingAMinimisedWindowRestoresIt();
+    void returnPressesTheFocusedButton_data();
+    void returnPressesTheFocusedButton();
 };
 
 void TestWindowDirector::cleanup() {
@@ -127,6 +130,35 @@ void TestWindowDirector::showingAMinimisedWindowRestoresIt() {
     QTRY_VERIFY(news->isMinimized());
     QCOMPARE(f.director.showTodayNews(), news);
     QTRY_VERIFY(!news->isMinimized());
+}
+
+void TestWindowDirector::returnPressesTheFocusedButton_data() {
+    QTest::addColumn<QString>("window");
+    QTest::addColumn<int>("key");
+    for (const QString& window : windows) {
+        QTest::newRow(qPrintable(window + u", Return"_s)) << window << int(Qt::Key_Return);
+        QTest::newRow(qPrintable(window + u", Enter"_s)) << window << int(Qt::Key_Enter);
+    }
+}
+
+// Return and Enter press the button that has the focus, as Space does; no button is a default button.
+void TestWindowDirector::returnPressesTheFocusedButton() {
+    QFETCH(QString, window);
+    QFETCH(int, key);
+    test::ServiceFixture f;
+    QWidget* shown = show(f, window, 0);
+    QVERIFY(QTest::qWaitForWindowActive(shown));
+    QPushButton* closing = nullptr;
+    for (QPushButton* button : shown->findChildren<QPushButton*>()) {
+        QVERIFY2(!button->isDefault() && !button->autoDefault(), qPrintable(button->text()));
+        if (button->text() == u"&Cancel"_s || button->text() == u"&Continue"_s)
+            closing = button;
+    }
+    QVERIFY(closing);
+    closing->setFocus();
+    QCOMPARE(QApplication::focusWidget(), closing);
+    QTest::keyClick(closing, Qt::Key(key), key == Qt::Key_Enter ? Qt::KeypadModifier : Qt::NoModifier);
+    QCOMPARE(f.openWindows(), QStringList());
 }
 
 QTEST_MAIN(TestWindowDirector)

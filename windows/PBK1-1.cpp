@@ -1,6 +1,7 @@
 #include "windows/PBK1-1.h"
 
 #include "core/TodayNews.h"
+#include "platform/Keyboard.h"
 #include "platform/TextFile.h"
 
 namespace pbk {
@@ -10,6 +11,7 @@ Form2::Form2(AppState& state, Services& services, WindowDirector& director)
     , m_services(services)
     , m_director(director) {
     m_ui.setup(this);
+    pressButtonsWithReturn(this);
     connect(m_ui.Command1, &QPushButton::clicked, this, &QWidget::close);
 }
 

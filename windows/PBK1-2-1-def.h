@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/Caption.h"
 #include "platform/Fonts.h"
 #include "platform/Twips.h"
 #include "windows/TextBox.h"
@@ -20,7 +21,7 @@ struct Form4Definition {
     QPushButton* Command3 = nullptr;
 
     void setup(QWidget* form) {
-        form->setWindowTitle(QString());
+        setCaption(form, QString());
         form->setWindowIcon(QIcon(QStringLiteral(":/pictures/moon-half.svg")));
         form->setFont(dialogFont());
 

@@ -3,6 +3,7 @@
 #include "core/ArticleUpdate.h"
 #include "platform/BusyPointer.h"
 #include "platform/FileSystem.h"
+#include "platform/Keyboard.h"
 #include "platform/Paths.h"
 
 using namespace Qt::StringLiterals;
@@ -17,6 +18,7 @@ Form4::Form4(AppState& state, Services& services, WindowDirector& director, cons
     , m_directory(directory)
     , m_file(file) {
     m_ui.setup(this);
+    pressButtonsWithReturn(this);
     connect(m_ui.Command3, &QPushButton::clicked, this, &Form4::print);
     connect(m_ui.Command2, &QPushButton::clicked, this, &Form4::update);
     connect(m_ui.Command1, &QPushButton::clicked, this, &QWidget::close);
@@ -39,6 +41,11 @@ QString Form4::path() const {
     return m_directory.isEmpty() ? m_file : joinPath(m_directory, m_file);
 }
 
+NativePath Form4::nativePath() const {
+    return m_directory.isEmpty() ? NativePath::fromConfigured(m_file)
+                                 : NativePath::fromConfigured(m_directory).entry(m_file);
+}
+
 void Form4::showText(const QString& path, const TextDocument& document) {
     m_loaded = true;
     m_encoding = document.encoding;
@@ -46,10 +53,9 @@ void Form4::showText(const QString& path, const TextDocument& document) {
 }
 
 void Form4::readFile() {
-    const QString file = path();
     QString error;
-    if (const std::optional<TextDocument> document = readTextFile(file, &error)) {
-        showText(file, *document);
+    if (const std::optional<TextDocument> document = readTextFile(nativePath(), &error)) {
+        showText(path(), *document);
         return;
     }
     m_loaded = false;
@@ -60,11 +66,12 @@ void Form4::readFile() {
 void Form4::print() {
     BusyPointer busy(this);
     const QString file = path();
-    const PrintResult result = printFile(m_services.printer, u"File "_s + m_file, file);
+    const PrintResult result = printFile(m_services.printer, u"File "_s + m_file, nativePath());
     busy.release();
     PrintMessages messages;
     messages.sent = u"The text has been sent to your default printer"_s;
     messages.cannotOpen = u"File "_s + file + u" cannot be opened"_s;
+    messages.readFailed = u"File "_s + file + u" could not be read - nothing was printed"_s;
     messages.failed = u"The text could not be sent to your default printer"_s;
     m_services.dialogs.message(this, printResultMessage(result, messages));
 }
@@ -74,12 +81,13 @@ void Form4::update() {
     const QString refused = u"Can't open the file "_s + m_file + u" for update"_s;
     // After a failed open the box holds only the error line: it must not be written over an article that
     // is there after all. A file that is still missing is created from the box, as for any update.
-    if (!m_loaded && modificationTime(file)) {
+    const NativePath target = nativePath();
+    if (!m_loaded && modificationTime(target)) {
         m_services.dialogs.message(this, refused);
         return;
     }
     BusyPointer busy(this);
-    const UpdateOutcome outcome = updateArticle(file, withCrLf(m_ui.Text1->document()->toRawText()),
+    const UpdateOutcome outcome = updateArticle(target, withCrLf(m_ui.Text1->document()->toRawText()),
                                                 m_state.UserFullName, m_services.clock.now(), m_encoding);
     busy.release();
     if (!outcome.written || !outcome.reread) {

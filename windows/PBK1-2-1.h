@@ -34,8 +34,10 @@ public:
     void update();
 
 private:
-    // CurrentFile alone when the directory is empty, else the directory and the file joined.
+    // The file alone when the directory is empty, else the directory and the file joined: as shown on the
+    // path line, and as opened (the directory looked up, the name taken literally).
     QString path() const;
+    NativePath nativePath() const;
     void readFile();
     void showText(const QString& path, const TextDocument& document);
 

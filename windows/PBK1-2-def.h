@@ -2,10 +2,10 @@
 
 #include "platform/Fonts.h"
 #include "platform/Twips.h"
+#include "windows/ListBox.h"
 
 #include <QIcon>
 #include <QLabel>
-#include <QListWidget>
 #include <QPushButton>
 #include <QWidget>
 
@@ -14,7 +14,7 @@ namespace pbk {
 // The article list window as drawn: the list with the count label under it, and a column of buttons at
 // the right ("&Display full text", "&All articles", "&Print article", then "&Cancel" at the foot).
 struct Form3Definition {
-    QListWidget* List1 = nullptr;
+    ListBox* List1 = nullptr;
     QPushButton* Command1 = nullptr;
     QPushButton* Command2 = nullptr;
     QPushButton* Command3 = nullptr;
@@ -27,9 +27,8 @@ struct Form3Definition {
         form->setFont(dialogFont());
 
         // Unsorted: rows stay where they are added or inserted.
-        List1 = new QListWidget(form);
+        List1 = new ListBox(form);
         List1->setSortingEnabled(false);
-        List1->setSelectionMode(QAbstractItemView::SingleSelection);
         placeControl(List1, 108, 132, 5532, 3672);
         Command1 = new QPushButton(QStringLiteral("&Display full text"), form);
         placeControl(Command1, 5760, 120, 1452, 372);

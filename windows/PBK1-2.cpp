@@ -2,6 +2,8 @@
 
 #include "core/ArticleRows.h"
 #include "platform/BusyPointer.h"
+#include "platform/Caption.h"
+#include "platform/Keyboard.h"
 #include "platform/Paths.h"
 #include "windows/WindowDirector.h"
 
@@ -17,6 +19,7 @@ Form3::Form3(AppState& state, Services& services, WindowDirector& director, cons
     , m_title(title)
     , m_directory(directory) {
     m_ui.setup(this);
+    pressButtonsWithReturn(this);
     connect(m_ui.Command1, &QPushButton::clicked, this, &Form3::displayFullText);
     connect(m_ui.List1, &QListWidget::itemDoubleClicked, this, [this](QListWidgetItem* item) {
         m_ui.List1->setCurrentItem(item);
@@ -29,26 +32,30 @@ Form3::Form3(AppState& state, Services& services, WindowDirector& director, cons
 
 void Form3::load() {
     placeWindow(this, 7416, 4176);
-    setWindowTitle(m_title);
+    setCaption(this, m_title);
     m_ui.List1->clear();
     // The same directory as the notice setting, to the letter, lists as the Notice Board.
     const bool noticeBoard = m_directory == m_state.settings.NoticeDirectory;
     if (noticeBoard)
         m_ui.Command3->hide();
     const double period = noticeBoard ? m_state.settings.NoticePeriod : m_state.settings.NewsPeriod;
-    const std::optional<QStringList> rows =
+    const std::optional<QList<ArticleRow>> rows =
         articleRows(m_directory, recentSince(m_services.clock.now(), period));
     if (!rows) {
         m_services.dialogs.message(this, u"Directory "_s + m_directory + u" cannot be found"_s);
         return;
     }
-    m_ui.List1->addItems(*rows);
+    showRows(*rows);
     m_ui.Label1->setText(recentCountText(period, rows->size()));
 }
 
+void Form3::showRows(const QList<ArticleRow>& rows) {
+    for (const ArticleRow& row : rows)
+        m_ui.List1->addRow(row.text, row.fileName);
+}
+
 QString Form3::selectedFileName() const {
-    const QList<QListWidgetItem*> selected = m_ui.List1->selectedItems();
-    return selected.isEmpty() ? QString() : rowFileName(selected.first()->text());
+    return ListBox::fileName(m_ui.List1->selectedRow());
 }
 
 void Form3::displayFullText() {
@@ -59,13 +66,13 @@ void Form3::displayFullText() {
 void Form3::listAllArticles() {
     BusyPointer busy(this);
     m_ui.List1->clear();
-    const std::optional<QStringList> rows = articleRows(m_directory, QDateTime());
+    const std::optional<QList<ArticleRow>> rows = articleRows(m_directory, QDateTime());
     if (!rows) {
         busy.release();
         m_services.dialogs.message(this, u"Directory "_s + m_directory + u" still cannot be found"_s);
         return;
     }
-    m_ui.List1->addItems(*rows);
+    showRows(*rows);
     busy.release();
     m_ui.Label1->setText(totalCountText(rows->size()));
 }
@@ -74,8 +81,8 @@ void Form3::printArticle() {
     BusyPointer busy(this);
     const QString name = selectedFileName();
     m_state.CurrentFile = name;
-    const PrintResult result =
-        printFile(m_services.printer, u"Network News - file "_s + name, joinPath(m_directory, name), 80);
+    const PrintResult result = printFile(m_services.printer, u"Network News - file "_s + name,
+                                         NativePath::fromConfigured(m_directory).entry(name), 80);
     busy.release();
     m_services.dialogs.message(this, printResultMessage(result, articlePrintMessages()));
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/AppState.h"
+#include "core/ArticleRows.h"
 #include "platform/Services.h"
 #include "windows/PBK1-2-def.h"
 
@@ -33,6 +34,7 @@ public:
     void printArticle();
 
 private:
+    void showRows(const QList<ArticleRow>& rows);
     // The file name of the selected row; the empty text when no row is selected.
     QString selectedFileName() const;
 

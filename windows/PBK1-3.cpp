@@ -3,6 +3,7 @@
 #include "core/FeedbackRecord.h"
 #include "platform/BusyPointer.h"
 #include "platform/FileSystem.h"
+#include "platform/Keyboard.h"
 #include "windows/WindowDirector.h"
 
 using namespace Qt::StringLiterals;
@@ -14,6 +15,7 @@ Form5::Form5(AppState& state, Services& services, WindowDirector& director)
     , m_services(services)
     , m_director(director) {
     m_ui.setup(this);
+    pressButtonsWithReturn(this);
     connect(m_ui.Command1, &QPushButton::clicked, this, &Form5::submit);
     connect(m_ui.Command2, &QPushButton::clicked, m_ui.Text1, &QPlainTextEdit::clear);
     connect(m_ui.Command3, &QPushButton::clicked, this, &QWidget::close);

@@ -1,6 +1,7 @@
 #include "windows/PBK1-4.h"
 
 #include "core/FileStamp.h"
+#include "platform/Keyboard.h"
 #include "platform/TextFile.h"
 
 using namespace Qt::StringLiterals;
@@ -26,6 +27,7 @@ Form6::Form6(AppState& state, Services& services, WindowDirector& director)
     , m_services(services)
     , m_director(director) {
     m_ui.setup(this);
+    pressButtonsWithReturn(this);
     connect(m_ui.Command1, &QPushButton::clicked, this, &QWidget::close);
 }
 

@@ -2,11 +2,11 @@
 
 #include "core/QuestionRows.h"
 #include "platform/Twips.h"
+#include "windows/ListBox.h"
 
 #include <QCheckBox>
 #include <QIcon>
 #include <QLabel>
-#include <QListWidget>
 #include <QPushButton>
 #include <QWidget>
 
@@ -14,39 +14,41 @@ namespace pbk {
 
 // A sorted list box: it keeps its rows in the question order by itself. QListWidget's own sorting would
 // put every capital before every small letter, so the rows are sorted here, once per filling.
-class SortedListBox : public QListWidget {
+class SortedListBox : public ListBox {
 public:
-    using QListWidget::QListWidget;
+    using ListBox::ListBox;
 
-    QStringList rows() const {
-        QStringList texts;
-        texts.reserve(count());
+    // The rows in their order, each with its file.
+    QList<QuestionRow> rows() const {
+        QList<QuestionRow> shown;
+        shown.reserve(count());
         for (int i = 0; i < count(); ++i)
-            texts.append(item(i)->text());
-        return texts;
+            shown.append({item(i)->text(), fileName(item(i))});
+        return shown;
     }
 
     // Shows these rows in order; no row is selected afterwards.
-    void setRows(QStringList texts) {
-        sortQuestionRows(texts);
-        clear();
-        addItems(texts);
+    void setRows(QList<QuestionRow> rows) {
+        sortQuestionRows(rows);
+        fill(rows);
     }
 
     // Keeps only these rows, taken from the current ones in their order, in one step; the selected row
     // stays selected when it is kept.
-    void keepRows(const QStringList& kept) {
-        const QString selected = selectedRow();
-        clear();
-        addItems(kept);
-        if (!selected.isEmpty())
-            setCurrentRow(int(kept.indexOf(selected)));
+    void keepRows(const QList<QuestionRow>& kept) {
+        const QListWidgetItem* selected = selectedRow();
+        const std::optional<QuestionRow> chosen =
+            selected ? std::optional<QuestionRow>({selected->text(), fileName(selected)}) : std::nullopt;
+        fill(kept);
+        if (chosen)
+            setCurrentRow(int(kept.indexOf(*chosen)));
     }
 
-    // The text of the selected row; the empty text when no row is selected.
-    QString selectedRow() const {
-        const QList<QListWidgetItem*> items = selectedItems();
-        return items.isEmpty() ? QString() : items.first()->text();
+private:
+    void fill(const QList<QuestionRow>& rows) {
+        clear();
+        for (const QuestionRow& row : rows)
+            addRow(row.text, row.fileName);
     }
 };
 
@@ -68,8 +70,6 @@ struct Form7Definition {
         form->setWindowIcon(QIcon(QStringLiteral(":/pictures/moon-sliver-right.svg")));
 
         List1 = new SortedListBox(form);
-        List1->setSelectionMode(QAbstractItemView::SingleSelection);
-        List1->setUniformItemSizes(true);
         List1->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
         placeControl(List1, 120, 120, 5532, 3672);
         Command4 = button(form, QStringLiteral("&Print FAQ"), 600);

@@ -3,6 +3,8 @@
 #include "core/FileStamp.h"
 #include "core/QuestionRows.h"
 #include "platform/BusyPointer.h"
+#include "platform/Caption.h"
+#include "platform/Keyboard.h"
 #include "platform/Paths.h"
 #include "windows/WindowDirector.h"
 
@@ -18,6 +20,7 @@ Form7::Form7(AppState& state, Services& services, WindowDirector& director, cons
     , m_title(title)
     , m_directory(directory) {
     m_ui.setup(this);
+    pressButtonsWithReturn(this);
     connect(m_ui.Command1, &QPushButton::clicked, this, &Form7::displayFullText);
     connect(m_ui.List1, &QListWidget::itemDoubleClicked, this, &Form7::displayFullText);
     connect(m_ui.Command2, &QPushButton::clicked, this, &QWidget::close);
@@ -28,7 +31,7 @@ Form7::Form7(AppState& state, Services& services, WindowDirector& director, cons
 
 void Form7::load() {
     placeWindow(this, 7404, 4164);
-    setWindowTitle(m_title);
+    setCaption(this, m_title);
     BusyPointer busy(this);
     if (!fillFullList()) {
         busy.release();
@@ -39,7 +42,7 @@ void Form7::load() {
 
 bool Form7::fillFullList() {
     m_ui.List1->clear();
-    std::optional<QStringList> rows = listQuestions(m_directory);
+    std::optional<QList<QuestionRow>> rows = listQuestions(m_directory);
     if (!rows)
         return false;
     m_ui.List1->setRows(std::move(*rows));
@@ -48,18 +51,20 @@ bool Form7::fillFullList() {
 }
 
 void Form7::search() {
+    // The label shows the text in capitals; the rows are matched against it as typed, letter case
+    // ignored, since capitals of some letters spell differently ("straße" is "STRASSE").
     const QString text =
-        m_services.dialogs.input(this, u"Please enter a word or phrase to search titles for"_s).toUpper();
+        m_services.dialogs.input(this, u"Please enter a word or phrase to search titles for"_s);
     if (text.isEmpty())
         return;
-    m_ui.Label1->setText(u"Searching for '"_s + text + u'\'');
+    m_ui.Label1->setText(u"Searching for '"_s + text.toUpper() + u'\'');
     BusyPointer busy(this);
     // The search runs inside the click: paint the label now, not after it.
     m_ui.Label1->repaint();
-    const QStringList rows = m_ui.List1->rows();
-    const QStringList kept = m_ui.Check1->isChecked()
-                                 ? rowsMatchingFullText(rows, m_state.settings.FaqDirectory, text)
-                                 : rowsMatchingTitle(rows, text);
+    const QList<QuestionRow> rows = m_ui.List1->rows();
+    const QList<QuestionRow> kept = m_ui.Check1->isChecked()
+                                        ? rowsMatchingFullText(rows, m_state.settings.FaqDirectory, text)
+                                        : rowsMatchingTitle(rows, text);
     m_ui.List1->keepRows(kept);
     m_ui.Label1->setText(u"Questions matching: "_s + numberForm(kept.size()));
     if (kept.size() > 1)
@@ -67,7 +72,7 @@ void Form7::search() {
 }
 
 void Form7::clearSearch() {
-    setWindowTitle(m_title);
+    setCaption(this, m_title);
     m_ui.Command3->setText(u"&Search"_s);
     BusyPointer busy(this);
     if (!fillFullList()) {
@@ -77,22 +82,22 @@ void Form7::clearSearch() {
 }
 
 void Form7::displayFullText() {
-    const std::optional<QString> name = questionFileName(m_ui.List1->selectedRow(), kDisplayReadBack);
-    if (!name)
+    const QListWidgetItem* row = m_ui.List1->selectedRow();
+    if (!row)
         return;
-    m_state.CurrentFile = *name;
-    m_director.showArticleText(m_directory, *name);
+    m_state.CurrentFile = ListBox::fileName(row);
+    m_director.showArticleText(m_directory, m_state.CurrentFile);
 }
 
 void Form7::printFaq() {
     BusyPointer busy(this);
-    const QString name = questionFileName(m_ui.List1->selectedRow(), kDisplayReadBack).value_or(QString());
+    const QString name = ListBox::fileName(m_ui.List1->selectedRow());
     m_state.CurrentFile = name;
-    // No row, or a name that is not a question file: nothing is opened and nothing would print.
-    const PrintResult result =
-        name.isEmpty()
-            ? PrintResult::CannotOpen
-            : printFile(m_services.printer, u"Network News - file "_s + name, joinPath(m_directory, name));
+    // No row selected: nothing is opened and nothing would print.
+    const PrintResult result = name.isEmpty()
+                                   ? PrintResult::CannotOpen
+                                   : printFile(m_services.printer, u"Network News - file "_s + name,
+                                               NativePath::fromConfigured(m_directory).entry(name));
     busy.release();
     m_services.dialogs.message(this, printResultMessage(result, articlePrintMessages()));
 }

@@ -76,7 +76,9 @@ struct Form1Definition {
             *buttons[i] = button;
         }
 
+        // The rule is drawn on the window: the pointer over it is over the background.
         Line1 = addHorizontalRule(form, 60, 1140, 3300);
+        Line1->setAttribute(Qt::WA_TransparentForMouseEvents);
 
         Timer1 = new QTimer(form);
         Timer2 = new QTimer(form);
@@ -103,10 +105,11 @@ struct Form1Definition {
     }
 
 private:
+    // The labels take the pointer's movements and do nothing with them: moving over them leaves the
+    // description line as it was.
     static QLabel* statusLabel(QWidget* form, int left, int top, const QFont& font) {
         auto* label = new QLabel(form);
         label->setFont(font);
-        label->setAttribute(Qt::WA_TransparentForMouseEvents);
         placeControl(label, left, top, 2412, 252);
         return label;
     }

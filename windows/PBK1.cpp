@@ -2,6 +2,7 @@
 
 #include "platform/BusyPointer.h"
 #include "platform/FileSystem.h"
+#include "platform/Keyboard.h"
 #include "windows/WindowDirector.h"
 
 #include <QCloseEvent>
@@ -18,6 +19,7 @@ Form1::Form1(AppState& state, Services& services, WindowDirector& director, QWid
     , m_director(director)
     , m_watch(state.LatestNewsStamp) {
     m_ui.setup(this);
+    pressButtonsWithReturn(this);
 
     // The settings are read at each click: they are loaded after the window is built.
     m_commands = {
@@ -105,8 +107,8 @@ void Form1::describe(const QWidget* control) {
 }
 
 void Form1::mouseMoveEvent(QMouseEvent* event) {
-    // The labels let the pointer through, so over them this finds the background; over Exit it finds a
-    // control without a description.
+    // Only the background and the push buttons pass movements on (the labels keep theirs): over the
+    // background this finds no control, over Exit a control without a description.
     describe(childAt(event->position().toPoint()));
     QWidget::mouseMoveEvent(event);
 }

@@ -6,14 +6,19 @@
 #include "app/AppState.h"
 #include "support/Fakes.h"
 
+#include "platform/Fonts.h"
 #include "platform/Printer.h"
 #include "windows/WindowDirector.h"
 
+#include <QApplication>
 #include <QTemporaryDir>
 
 namespace pbk::test {
 
 struct WindowFixture {
+    // Windows are drawn in the program's own dialog font, so a caption that does not fit shows here too.
+    WindowFixture() { QApplication::setFont(dialogFont()); }
+
     QTemporaryDir dir;
     FakeDialogs dialogs;
     FakeClock clock;

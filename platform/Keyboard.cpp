@@ -1,0 +1,45 @@
+#include "platform/Keyboard.h"
+
+#include <QAbstractButton>
+#include <QCheckBox>
+#include <QKeyEvent>
+#include <QRadioButton>
+#include <QWidget>
+
+namespace pbk {
+
+namespace {
+
+class ReturnPressesButton final : public QObject {
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() != QEvent::KeyPress)
+            return false;
+        const auto* key = static_cast<QKeyEvent*>(event);
+        if ((key->key() != Qt::Key_Return && key->key() != Qt::Key_Enter) ||
+            (key->modifiers() & ~Qt::KeypadModifier) != Qt::NoModifier)
+            return false;
+        auto* button = static_cast<QAbstractButton*>(watched);
+        if (!button->isEnabled() || !button->isVisible())
+            return false;
+        button->click();
+        return true;
+    }
+};
+
+} // namespace
+
+void pressButtonsWithReturn(QWidget* window) {
+    auto* filter = new ReturnPressesButton(window);
+    for (QAbstractButton* button : window->findChildren<QAbstractButton*>()) {
+        // A check box keeps Space alone, as check boxes do.
+        if (qobject_cast<QCheckBox*>(button) || qobject_cast<QRadioButton*>(button))
+            continue;
+        button->installEventFilter(filter);
+    }
+}
+
+} // namespace pbk

@@ -1,0 +1,51 @@
+#pragma once
+
+#include <QListWidget>
+#include <QStyledItemDelegate>
+
+namespace pbk {
+
+// The list windows' list box. Each row keeps the name of the file it was built from, so the window opens
+// exactly that file, whatever the row text shows. A row looks selected only when it is: the row that
+// merely holds the keyboard focus (the first one, when the list takes the focus at opening) draws no
+// focus frame, which the style paints in the selection colour.
+class ListBox : public QListWidget {
+public:
+    explicit ListBox(QWidget* parent)
+        : QListWidget(parent) {
+        setItemDelegate(new UnselectedWithoutFocus(this));
+        setSelectionMode(QAbstractItemView::SingleSelection);
+        // Every row is one line in one font.
+        setUniformItemSizes(true);
+    }
+
+    void addRow(const QString& text, const QString& fileName) {
+        auto* row = new QListWidgetItem(text, this);
+        row->setData(Qt::UserRole, fileName);
+    }
+
+    static QString fileName(const QListWidgetItem* row) {
+        return row ? row->data(Qt::UserRole).toString() : QString();
+    }
+
+    // The selected row; nullptr when none is.
+    QListWidgetItem* selectedRow() const {
+        const QList<QListWidgetItem*> rows = selectedItems();
+        return rows.isEmpty() ? nullptr : rows.first();
+    }
+
+private:
+    class UnselectedWithoutFocus : public QStyledItemDelegate {
+    public:
+        using QStyledItemDelegate::QStyledItemDelegate;
+
+    protected:
+        void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override {
+            QStyledItemDelegate::initStyleOption(option, index);
+            if (!(option->state & QStyle::State_Selected))
+                option->state &= ~QStyle::State_HasFocus;
+        }
+    };
+};
+
+} // namespace pbk
