@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/AppendFile.h"
+
 #include <QDateTime>
 #include <QString>
 
@@ -15,9 +17,12 @@ namespace pbk {
 // as CR LF.
 QString feedbackRecord(const QDateTime& recordedAt, const QString& userFullName, const QString& comment);
 
-// Appends the record to the feedback file (created when missing) in one piece. False when the file could
-// not be opened or did not take the whole record; nothing of the record is left in the file then.
-bool recordFeedback(const QString& feedbackFile, const QDateTime& recordedAt, const QString& userFullName,
-                    const QString& comment);
+// Appends the record to the feedback file (created when missing) in one piece; see appendText(). Unless it
+// was appended, nothing of the record is left in the file.
+AppendOutcome recordFeedback(const QString& feedbackFile, const QDateTime& recordedAt,
+                             const QString& userFullName, const QString& comment);
+
+// What the feedback window tells the user after a Submit.
+QString feedbackOutcomeMessage(const AppendOutcome& outcome);
 
 } // namespace pbk

@@ -1,13 +1,9 @@
 #include "platform/AppendFile.h"
 
 #include "platform/FileSystem.h"
-#include "platform/Paths.h"
 #include "platform/TextFile.h"
 
-#include <QFile>
-
 #include <cerrno>
-#include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -32,26 +28,6 @@ private:
     int m_fd;
 };
 
-// Waits for an exclusive lock on the whole file, including what is appended beyond its current end.
-bool lockWholeFile(int fd) {
-    struct flock lock {};
-    lock.l_type = F_WRLCK;
-    lock.l_whence = SEEK_SET;
-    lock.l_start = 0;
-    lock.l_len = 0;
-    while (::fcntl(fd, F_SETLKW, &lock) != 0) {
-        if (errno != EINTR)
-            return false;
-    }
-    return true;
-}
-
-// A file system without record locks (or a network mount without a lock service): the comment still goes
-// in, as one write at the end of the file, rather than being refused.
-bool lockingUnsupported(int error) {
-    return error == ENOLCK || error == EOPNOTSUPP || error == ENOTSUP || error == EINVAL;
-}
-
 bool isAscii(QStringView text) {
     for (const QChar ch : text) {
         if (ch.unicode() >= 0x80)
@@ -62,9 +38,8 @@ bool isAscii(QStringView text) {
 
 // The text goes in the encoding the file is already in, so that the reader, which takes one encoding for
 // a whole file, shows old and new lines alike: UTF-8 for a new, empty or UTF-8 file, Windows-1252 for a
-// legacy file that is not valid UTF-8 (letters that code page lacks are written as "?", which is better
-// than turning every accented letter of the file into two wrong ones). A file this user may only write to
-// cannot be read, so it is taken as UTF-8.
+// legacy file that is not valid UTF-8. A file this user may only write to cannot be read, so it is taken
+// as UTF-8.
 TextEncoding existingEncoding(int fd, off_t size, bool readable) {
     if (!readable || size <= 0)
         return TextEncoding::Utf8;
@@ -109,42 +84,53 @@ bool flush(int fd, int& error) {
     return false;
 }
 
+AppendOutcome failure(AppendOutcome::Result result, int error) {
+    AppendOutcome outcome;
+    outcome.result = error == ETIMEDOUT ? AppendOutcome::Busy : result;
+    outcome.error = systemErrorText(error);
+    return outcome;
+}
+
 } // namespace
 
-bool appendText(const QString& path, QStringView text, QString* error) {
-    const auto fail = [error](int code) {
-        if (error)
-            *error = systemErrorText(code);
-        return false;
-    };
-    const QByteArray local = QFile::encodeName(localPath(path));
-    bool readable = true;
-    int fd = ::open(local.constData(), O_RDWR | O_APPEND | O_CREAT | O_CLOEXEC, 0666);
-    if (fd < 0 && errno == EACCES) {
-        // A drop-box share may let users add to the file without reading it.
-        readable = false;
-        fd = ::open(local.constData(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666);
-    }
+AppendOutcome appendText(const NativePath& path, QStringView text, std::chrono::milliseconds wait) {
+    SharedLock lock(path, wait);
+    if (!lock.isHeld())
+        return failure(AppendOutcome::CannotOpen, lock.error());
+    bool readable = false;
+    int error = 0;
+    const int fd = openForAppending(path, &readable, &error);
     if (fd < 0)
-        return fail(errno);
+        return failure(AppendOutcome::CannotOpen, error);
     const FileDescriptor file(fd);
-
-    if (!lockWholeFile(fd) && !lockingUnsupported(errno))
-        return fail(errno);
+    if (!lock.lockOpenFile(fd))
+        return failure(AppendOutcome::CannotOpen, lock.error());
     struct stat st {};
     if (::fstat(fd, &st) != 0)
-        return fail(errno);
+        return failure(AppendOutcome::CannotOpen, errno);
     const off_t before = st.st_size;
 
     const TextEncoding encoding = isAscii(text) ? TextEncoding::Utf8 : existingEncoding(fd, before, readable);
-    int code = 0;
-    if (!writeAll(fd, encodeText(text, encoding), code) || !flush(fd, code)) {
-        // Take back what went in, so the next writer does not follow a half record.
-        while (::ftruncate(fd, before) != 0 && errno == EINTR) {
-        }
-        return fail(code);
+    if (const QString missing = missingCharacters(text, encoding); !missing.isEmpty()) {
+        AppendOutcome outcome;
+        outcome.result = AppendOutcome::Unencodable;
+        outcome.missing = missing;
+        return outcome;
     }
-    return true;
+    const QByteArray bytes = encodeText(text, encoding);
+    if (!writeAll(fd, bytes, error) || !flush(fd, error)) {
+        // Take back what went in, so the next writer does not follow a half record: only while others are
+        // held out, and only when the file ends with this writer's bytes.
+        if (lock.isExclusive() && ::fstat(fd, &st) == 0 && st.st_size > before &&
+            st.st_size <= before + off_t(bytes.size())) {
+            while (::ftruncate(fd, before) != 0 && errno == EINTR) {
+            }
+        }
+        return failure(AppendOutcome::WriteFailed, error);
+    }
+    AppendOutcome outcome;
+    outcome.result = AppendOutcome::Appended;
+    return outcome;
 }
 
 } // namespace pbk

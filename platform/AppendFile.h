@@ -1,16 +1,36 @@
 #pragma once
 
+#include "platform/Paths.h"
+#include "platform/SharedLock.h"
+
 #include <QString>
 #include <QStringView>
 
 namespace pbk {
 
-// Appends text at the end of a shared file (a configured path), creating the file when it is missing.
-// Many workstations append to the same file: the text goes in as one piece under an exclusive POSIX
-// record lock on the whole file, held only for the append, so writers that lock the same way never
-// interleave and none is lost. When the append fails part-way (disk full, drive lost) the file is cut back
-// to the length it had before; on any failure nothing of the text is left behind, the function returns
-// false and error receives the system's text for it.
-bool appendText(const QString& path, QStringView text, QString* error = nullptr);
+struct AppendOutcome {
+    enum Result {
+        Appended,
+        CannotOpen,  // the file could not be opened (error tells why)
+        Busy,        // another writer held the file past the wait
+        WriteFailed, // the file did not take the whole text; nothing of it was left behind
+        Unencodable, // the file's encoding cannot hold some letters (in missing); nothing was written
+    };
+    Result result = CannotOpen;
+    QString error;   // the system's text, for CannotOpen and WriteFailed
+    QString missing; // the letters the file cannot hold, for Unencodable
+
+    bool appended() const { return result == Appended; }
+};
+
+// Appends text at the end of a shared file, creating it when missing (never through a symbolic link
+// anyone could plant; see openForWriting()). Many workstations append to the same file: each append holds
+// the file's SharedLock for its length, so writers that lock the same way never interleave, and waits
+// for it at most `wait`. The text goes in as one piece, in the encoding the file is already in: a legacy
+// Windows-1252 file that cannot hold some letter of the text is not written at all, rather than having
+// letters silently changed. When a write fails part-way (disk full, drive lost) the file is cut back to
+// its length before, but only while the lock holds others out, and never past bytes of another writer.
+AppendOutcome appendText(const NativePath& path, QStringView text,
+                         std::chrono::milliseconds wait = SharedLock::kDefaultWait);
 
 } // namespace pbk

@@ -26,6 +26,28 @@ bool endsWithTxt(const char* name) {
 
 } // namespace
 
+namespace {
+
+// Clears the non-blocking flag of a freshly opened file once it is known to be a regular file; -1 with
+// error set (and the file closed) for anything else.
+int keepRegular(int fd, int* error) {
+    struct stat st {};
+    if (::fstat(fd, &st) != 0) {
+        *error = errno;
+        ::close(fd);
+        return -1;
+    }
+    if (!S_ISREG(st.st_mode)) {
+        *error = S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
+        ::close(fd);
+        return -1;
+    }
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    return fd;
+}
+
+} // namespace
+
 std::optional<QStringList> listTextFiles(const QString& directory) {
     return listTextFiles(NativePath::fromConfigured(directory.isEmpty() ? u"/"_s : directory));
 }
@@ -78,14 +100,40 @@ int openRegularForReading(const NativePath& path, int* error) {
         *error = errno;
         return -1;
     }
-    struct stat st {};
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        *error = ::fstat(fd, &st) != 0 ? errno : S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
-        ::close(fd);
+    return keepRegular(fd, error);
+}
+
+int openForWriting(const NativePath& path, int flags, bool create, int* error) {
+    if (!path.isValid()) {
+        *error = ENOENT;
         return -1;
     }
-    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
-    return fd;
+    const QByteArray native = path.encoded();
+    int openFlags = flags | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
+    struct stat link {};
+    if (::lstat(native.constData(), &link) == 0 && S_ISLNK(link.st_mode)) {
+        const qsizetype slash = path.path().lastIndexOf(u'/');
+        const QByteArray directory =
+            slash > 0 ? QFile::encodeName(path.path().left(slash)) : QByteArray(slash == 0 ? "/" : ".");
+        struct stat owner {};
+        if (::stat(directory.constData(), &owner) != 0 ||
+            (link.st_uid != ::geteuid() && link.st_uid != owner.st_uid)) {
+            *error = EACCES;
+            return -1;
+        }
+        // Through a link the target must exist already: a dangling link never creates a file.
+    } else {
+        openFlags |= O_NOFOLLOW;
+        if (create)
+            openFlags |= O_CREAT;
+    }
+    const int fd = ::open(native.constData(), openFlags, 0666);
+    if (fd < 0) {
+        // A link planted between the look and the open.
+        *error = errno == ELOOP ? EACCES : errno;
+        return -1;
+    }
+    return keepRegular(fd, error);
 }
 
 bool canOpenForReading(const QString& path, QString* error) {
@@ -100,12 +148,23 @@ bool canOpenForReading(const QString& path, QString* error) {
     return true;
 }
 
+int openForAppending(const NativePath& path, bool* readable, int* error) {
+    // Read-write with append is what every client accepts (some share clients refuse write-only
+    // appends); a drop-box share may let users add to the file without reading it.
+    int fd = openForWriting(path, O_RDWR | O_APPEND, true, error);
+    *readable = fd >= 0;
+    if (fd < 0 && *error == EACCES)
+        fd = openForWriting(path, O_WRONLY | O_APPEND, true, error);
+    return fd;
+}
+
 bool canOpenForAppending(const QString& path, QString* error) {
-    const int fd = ::open(QFile::encodeName(localPath(path)).constData(),
-                          O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666);
+    bool readable = false;
+    int failure = 0;
+    const int fd = openForAppending(NativePath::fromConfigured(path), &readable, &failure);
     if (fd < 0) {
         if (error)
-            *error = systemErrorText(errno);
+            *error = systemErrorText(failure);
         return false;
     }
     ::close(fd);

@@ -31,8 +31,19 @@ QDateTime fileTime(const struct timespec& time);
 // The descriptor, or -1 with error set to the errno.
 int openRegularForReading(const NativePath& path, int* error);
 
+// Opens a file for writing (flags: O_WRONLY or O_RDWR, with O_APPEND where wanted) without being
+// redirected: a missing file is created when create is set, but never through a symbolic link, and a
+// link is followed only where the kernel's protected-symlink rule would follow it for the writer (the
+// link is the writer's own, or the directory owner's); whatever is not a regular file once open (a named
+// pipe, a device, a directory) is refused without blocking. The descriptor, or -1 with error set.
+int openForWriting(const NativePath& path, int flags, bool create, int* error);
+
 // Opens the file for reading and closes it again; on failure error receives the system's text for it.
 bool canOpenForReading(const QString& path, QString* error = nullptr);
+
+// Opens a file for appending as openForWriting() does, creating it when missing: read-write where the
+// user may read it (readable is set then), else write-only.
+int openForAppending(const NativePath& path, bool* readable, int* error);
 
 // Opens the file for appending, creating it empty when it is missing, and closes it again; never changes
 // an existing file's content.

@@ -95,6 +95,22 @@ QByteArray encodeText(QStringView text, TextEncoding encoding) {
     return bytes;
 }
 
+QString missingCharacters(QStringView text, TextEncoding encoding) {
+    QString missing;
+    if (encoding == TextEncoding::Utf8)
+        return missing;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        // A letter beyond the basic plane is one character of two halves.
+        const qsizetype length = text.at(i).isHighSurrogate() && i + 1 < text.size() ? 2 : 1;
+        const QStringView character = text.mid(i, length);
+        const QByteArray encoded = encodeText(character, encoding);
+        if (encoded.contains('?') && character != u"?" && !missing.contains(character))
+            missing += character;
+        i += length - 1;
+    }
+    return missing;
+}
+
 LineReader::LineReader(const QString& path)
     : LineReader(NativePath::fromConfigured(path)) {}
 

@@ -15,8 +15,10 @@ namespace pbk {
 enum class TextEncoding { Utf8, Windows1252 };
 
 QString decodeText(QByteArrayView bytes, TextEncoding encoding);
-// Characters that the encoding cannot hold are written as "?".
+// Characters that the encoding cannot hold are written as "?"; see missingCharacters().
 QByteArray encodeText(QStringView text, TextEncoding encoding);
+// The characters of text that the encoding cannot hold, each once, in the order they first occur.
+QString missingCharacters(QStringView text, TextEncoding encoding);
 
 // Reads a text file line by line. A line ends at CR, CR LF or LF, which is not part of the line; a final
 // line without an end is still a line. The file is read in pieces, so a caller that stops early (a search

@@ -9,10 +9,31 @@
 #include <QString>
 
 #include <cstdio>
+#include <fcntl.h>
+#include <unistd.h>
 
 using namespace Qt::StringLiterals;
 
+// With --hold FILE it instead takes the record lock on FILE, says so on standard output, and keeps it
+// until its standard input closes: another workstation that never lets go.
+int holdLock(const char* file) {
+    const int fd = ::open(file, O_RDWR | O_CLOEXEC);
+    struct flock lock {};
+    lock.l_type = F_WRLCK;
+    lock.l_whence = SEEK_SET;
+    if (fd < 0 || ::fcntl(fd, F_SETLK, &lock) != 0)
+        return 1;
+    std::puts("held");
+    std::fflush(stdout);
+    char byte = 0;
+    while (::read(0, &byte, 1) > 0) {
+    }
+    return 0;
+}
+
 int main(int argc, char** argv) {
+    if (argc == 3 && QByteArray(argv[1]) == "--hold")
+        return holdLock(argv[2]);
     if (argc != 4) {
         std::fprintf(stderr, "usage: %s FILE ID COUNT\n", argv[0]);
         return 2;
@@ -24,7 +45,7 @@ int main(int argc, char** argv) {
         // Every tenth record is long, so appends of many sizes meet.
         const QString padding = n % 10 == 0 ? QString(20000, u'x') : QString();
         const QString comment = u"Record %1 of writer %2\nsecond line %1/%2 "_s.arg(n).arg(id) + padding;
-        if (!pbk::recordFeedback(file, QDateTime::currentDateTime(), u"Writer "_s + id, comment))
+        if (!pbk::recordFeedback(file, QDateTime::currentDateTime(), u"Writer "_s + id, comment).appended())
             return 1;
     }
     return 0;

@@ -2,14 +2,18 @@
 #include "support/ChildProcess.h"
 #include "support/TestFiles.h"
 
+#include <QCoreApplication>
+#include <QDir>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QSysInfo>
 #include <QTemporaryDir>
 #include <QTest>
 
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -29,6 +33,12 @@ private slots:
     void cutsAPartWriteBack_data();
     void cutsAPartWriteBack();
     void waitsWhileAnotherWriterHoldsTheLock();
+    void givesUpWhenTheLockIsHeldTooLong_data();
+    void givesUpWhenTheLockIsHeldTooLong();
+    void takesOverALeftLockFile_data();
+    void takesOverALeftLockFile();
+    void neverWritesWhereItIsRedirected_data();
+    void neverWritesWhereItIsRedirected();
     void concurrentWritersLeaveEveryRecordWhole();
 
 private:
@@ -41,20 +51,6 @@ const QString kWriter = QStringLiteral(PBK_FEEDBACK_WRITER);
 
 QString systemError(int error) {
     return QString::fromLocal8Bit(std::strerror(error));
-}
-
-// True when /proc/locks shows the process waiting for a lock that another holds.
-bool waitsForLock(qint64 pid) {
-    QFile locks(u"/proc/locks"_s);
-    if (!locks.open(QIODevice::ReadOnly))
-        return false;
-    const QString pidText = QString::number(pid);
-    for (const QByteArray& line : locks.readAll().split('\n')) {
-        const QStringList fields = QString::fromLatin1(line).split(u' ', Qt::SkipEmptyParts);
-        if (fields.size() > 5 && fields[1] == u"->"_s && fields[5] == pidText)
-            return true;
-    }
-    return false;
 }
 
 // Reads the feedback records the writers left and checks that each is whole and that each writer's
@@ -103,11 +99,11 @@ QString checkRecords(const QByteArray& bytes, int writers, int recordsEach) {
 
 void TestAppendFile::appendsAtTheEndCreatingAMissingFile() {
     const QString file = m_dir.filePath(u"new.txt"_s);
-    QString error;
-    QVERIFY(appendText(file, u"first\r\n"_s, &error));
-    QVERIFY(appendText(file, u"second\r\n"_s, &error));
+    QVERIFY(appendText(NativePath(file), u"first\r\n"_s).appended());
+    QVERIFY(appendText(NativePath(file), u"second\r\n"_s).appended());
     QCOMPARE(test::readBytes(file), QByteArray("first\r\nsecond\r\n"));
-    QVERIFY(error.isEmpty());
+    // The lock file is gone with the append.
+    QCOMPARE(QDir(m_dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{u"new.txt"_s});
 }
 
 void TestAppendFile::writesInTheEncodingTheFileIsIn_data() {
@@ -124,8 +120,8 @@ void TestAppendFile::writesInTheEncodingTheFileIsIn_data() {
     QTest::newRow("legacy file stays Windows-1252")
         << true << QByteArray("na\xefve \x80\r\n") << u"café € “quoted”"_s
         << QByteArray("caf\xe9 \x80 \x93quoted\x94");
-    QTest::newRow("letters the legacy code page lacks become ?")
-        << true << QByteArray("na\xefve\r\n") << u"Привет"_s << QByteArray("??????");
+    QTest::newRow("letters the legacy code page lacks: nothing written")
+        << true << QByteArray("na\xefve\r\n") << u"Zoë, łódź →"_s << QByteArray();
     QTest::newRow("ASCII text into a legacy file")
         << true << QByteArray("na\xefve\r\n") << u"plain"_s << QByteArray("plain");
 }
@@ -138,7 +134,12 @@ void TestAppendFile::writesInTheEncodingTheFileIsIn() {
     const QString file = m_dir.filePath(QString::fromLatin1(QTest::currentDataTag()) + u".txt"_s);
     if (exists)
         test::writeFile(file, earlier);
-    QVERIFY(appendText(file, text));
+    const AppendOutcome outcome = appendText(NativePath(file), text);
+    QCOMPARE(outcome.appended(), !appended.isEmpty());
+    if (!outcome.appended()) {
+        QCOMPARE(outcome.result, AppendOutcome::Unencodable);
+        QCOMPARE(outcome.missing, u"łź→"_s);
+    }
     QCOMPARE(test::readBytes(file), earlier + appended);
 }
 
@@ -169,10 +170,10 @@ void TestAppendFile::honoursTheSharesPermissions() {
     // The user nobody, whom permission bits stop: 0 appended, 1 refused with the system's text.
     const int outcome = test::runInChild(
         [&] {
-            QString error;
-            if (appendText(file, u"new\r\n"_s, &error))
+            const AppendOutcome outcome = appendText(NativePath(file), u"new\r\n"_s);
+            if (outcome.appended())
                 return 0;
-            return error == systemError(EACCES) ? 1 : 2;
+            return outcome.error == systemError(EACCES) ? 1 : 2;
         },
         {.asNobody = true});
     ::chmod(QFile::encodeName(share.path()).constData(), 0700);
@@ -180,6 +181,7 @@ void TestAppendFile::honoursTheSharesPermissions() {
     const QByteArray before = fileMode >= 0 ? earlier : QByteArray();
     QCOMPARE(test::readBytes(file), appended ? before + "new\r\n" : before);
     QCOMPARE(QFile::exists(file), fileMode >= 0 || appended);
+    QVERIFY(!QFile::exists(file + u".lock"_s));
 }
 
 void TestAppendFile::failsWhereNoFileCanBe_data() {
@@ -193,9 +195,9 @@ void TestAppendFile::failsWhereNoFileCanBe() {
     QFETCH(QString, name);
     QFETCH(int, error);
     QVERIFY(QDir(m_dir.path()).mkpath(u"comments"_s));
-    QString text;
-    QVERIFY(!appendText(m_dir.filePath(name), u"new\r\n"_s, &text));
-    QCOMPARE(text, systemError(error));
+    const AppendOutcome outcome = appendText(NativePath(m_dir.filePath(name)), u"new\r\n"_s);
+    QCOMPARE(outcome.result, AppendOutcome::CannotOpen);
+    QCOMPARE(outcome.error, systemError(error));
     QVERIFY(!QFile::exists(m_dir.filePath(u"missing"_s)));
 }
 
@@ -214,10 +216,11 @@ void TestAppendFile::cutsAPartWriteBack() {
     // system's text, 1 reported as appended.
     const int outcome = test::runInChild(
         [&] {
-            QString error;
-            if (appendText(file, QString(500, u'y'), &error))
+            const AppendOutcome outcome = appendText(NativePath(file), QString(500, u'y'));
+            if (outcome.appended())
                 return 1;
-            return error == systemError(EFBIG) ? 0 : 2;
+            return outcome.result == AppendOutcome::WriteFailed && outcome.error == systemError(EFBIG) ? 0
+                                                                                                       : 2;
         },
         {.fileSizeLimit = earlier.size() + room});
     QCOMPARE(outcome, 0);
@@ -238,7 +241,8 @@ void TestAppendFile::waitsWhileAnotherWriterHoldsTheLock() {
     QProcess writer;
     writer.start(kWriter, {file, u"0"_s, u"1"_s});
     QVERIFY(writer.waitForStarted());
-    QTRY_VERIFY(waitsForLock(writer.processId()));
+    // The writer holds the lock file and waits for the record lock.
+    QTRY_VERIFY(QFileInfo::exists(file + u".lock"_s));
     QCOMPARE(test::readBytes(file), earlier);
 
     lock.l_type = F_UNLCK;
@@ -246,6 +250,94 @@ void TestAppendFile::waitsWhileAnotherWriterHoldsTheLock() {
     QVERIFY(writer.waitForFinished(-1));
     QCOMPARE(writer.exitCode(), 0);
     QCOMPARE(checkRecords(test::readBytes(file).mid(earlier.size()), 1, 1), QString());
+    QVERIFY(!QFileInfo::exists(file + u".lock"_s));
+}
+
+void TestAppendFile::givesUpWhenTheLockIsHeldTooLong_data() {
+    QTest::addColumn<QString>("holder");
+    QTest::newRow("another process holds the record lock") << u"record"_s;
+    QTest::newRow("a running process holds the lock file") << u"running"_s;
+    QTest::newRow("another machine took the lock file just now") << u"elsewhere"_s;
+}
+
+// A writer that never lets go costs the user a bounded wait and a failure, never a frozen program.
+void TestAppendFile::givesUpWhenTheLockIsHeldTooLong() {
+    QFETCH(QString, holder);
+    const QByteArray earlier = "earlier\r\n";
+    const QString file = test::writeFile(m_dir.filePath(u"held-%1.txt"_s.arg(holder)), earlier);
+    QProcess holding;
+    if (holder == u"record"_s) {
+        holding.start(kWriter, {u"--hold"_s, file});
+        QVERIFY(holding.waitForReadyRead());
+    } else if (holder == u"running"_s) {
+        test::writeFile(file + u".lock"_s, "pelbrook " +
+                                               QByteArray::number(QCoreApplication::applicationPid()) + ' ' +
+                                               QSysInfo::machineHostName().toUtf8() + '\n');
+    } else {
+        test::writeFile(file + u".lock"_s, "pelbrook 1 another-workstation\n");
+    }
+    const AppendOutcome outcome = appendText(NativePath(file), u"new\r\n"_s, std::chrono::milliseconds(300));
+    QCOMPARE(outcome.result, AppendOutcome::Busy);
+    QCOMPARE(test::readBytes(file), earlier);
+    holding.closeWriteChannel();
+    holding.waitForFinished();
+}
+
+void TestAppendFile::takesOverALeftLockFile_data() {
+    QTest::addColumn<QByteArray>("lock");
+    QTest::addColumn<int>("ageSeconds");
+    QTest::newRow("its process is gone from this machine")
+        << "pelbrook 999999999 " + QSysInfo::machineHostName().toUtf8() + '\n'
+        << 0;
+    QTest::newRow("older than any write, from another machine") << QByteArray("pelbrook 1 far-away\n") << 120;
+    QTest::newRow("empty and old") << QByteArray() << 120;
+}
+
+void TestAppendFile::takesOverALeftLockFile() {
+    QFETCH(QByteArray, lock);
+    QFETCH(int, ageSeconds);
+    const QString file = m_dir.filePath(u"left-%1.txt"_s.arg(QTest::currentDataTag()[0]));
+    test::writeFile(file + u".lock"_s, lock, QDateTime::currentDateTime().addSecs(-ageSeconds));
+    QVERIFY(appendText(NativePath(file), u"new\r\n"_s, std::chrono::milliseconds(300)).appended());
+    QCOMPARE(test::readBytes(file), QByteArray("new\r\n"));
+    QVERIFY(!QFileInfo::exists(file + u".lock"_s));
+}
+
+void TestAppendFile::neverWritesWhereItIsRedirected_data() {
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<bool>("appended");
+    QTest::newRow("a dangling link creates nothing") << u"dangling"_s << false;
+    QTest::newRow("another user's link in a shared folder") << u"foreign link"_s << false;
+    QTest::newRow("the writer's own link is followed") << u"own link"_s << true;
+    QTest::newRow("a named pipe never blocks") << u"fifo"_s << false;
+}
+
+void TestAppendFile::neverWritesWhereItIsRedirected() {
+    QFETCH(QString, kind);
+    QFETCH(bool, appended);
+    QTemporaryDir share;
+    const QString file = share.filePath(u"feedback.txt"_s);
+    const QString target = share.filePath(u"target.txt"_s);
+    if (kind == u"fifo"_s) {
+        QCOMPARE(::mkfifo(QFile::encodeName(file).constData(), 0666), 0);
+    } else {
+        if (kind != u"dangling"_s)
+            test::writeFile(target, "target\r\n");
+        QVERIFY(QFile::link(target, file));
+        if (kind == u"foreign link"_s) {
+            const passwd* nobody = ::getpwnam("nobody");
+            QVERIFY(nobody);
+            QCOMPARE(::lchown(QFile::encodeName(file).constData(), nobody->pw_uid, nobody->pw_gid), 0);
+        }
+    }
+    const AppendOutcome outcome = appendText(NativePath(file), u"new\r\n"_s);
+    QCOMPARE(outcome.appended(), appended);
+    if (kind == u"dangling"_s)
+        QVERIFY(!QFileInfo::exists(target));
+    else if (kind != u"fifo"_s)
+        QCOMPARE(test::readBytes(target),
+                 appended ? QByteArray("target\r\nnew\r\n") : QByteArray("target\r\n"));
+    QVERIFY(!QFileInfo::exists(file + u".lock"_s));
 }
 
 void TestAppendFile::concurrentWritersLeaveEveryRecordWhole() {

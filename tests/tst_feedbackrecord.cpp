@@ -1,4 +1,5 @@
 #include "core/FeedbackRecord.h"
+#include "support/ChildProcess.h"
 #include "support/TestFiles.h"
 
 #include <QTemporaryDir>
@@ -13,6 +14,7 @@ private slots:
     void writesTheRecordByteForByte_data();
     void writesTheRecordByteForByte();
     void appendsAfterWhatTheFileHolds();
+    void saysWhenTheRecordCouldNotBeWritten();
 
 private:
     QTemporaryDir m_dir;
@@ -67,7 +69,7 @@ void TestFeedbackRecord::writesTheRecordByteForByte() {
     QFETCH(QString, comment);
     QFETCH(QByteArray, bytes);
     const QString file = m_dir.filePath(QString::fromLatin1(QTest::currentDataTag()) + u".txt"_s);
-    QVERIFY(recordFeedback(file, recordedAt, name, comment));
+    QVERIFY(recordFeedback(file, recordedAt, name, comment).appended());
     QCOMPARE(test::readBytes(file), bytes);
 }
 
@@ -75,13 +77,34 @@ void TestFeedbackRecord::appendsAfterWhatTheFileHolds() {
     const QByteArray earlier =
         "Feedback recorded at: 04-Mar-96 09:00:00\r\nSubmitted by: Bob\r\nHello\r\n" + kSeparator;
     const QString file = test::writeFile(m_dir.filePath(u"comments/feedback.txt"_s), earlier);
-    QVERIFY(recordFeedback(file, kFifthOfMarch, u"Ann Smith"_s, u"First"_s));
-    QVERIFY(recordFeedback(file, kFifthOfMarch.addSecs(60), u"Ann Smith"_s, u"Second"_s));
+    QVERIFY(recordFeedback(file, kFifthOfMarch, u"Ann Smith"_s, u"First"_s).appended());
+    QVERIFY(recordFeedback(file, kFifthOfMarch.addSecs(60), u"Ann Smith"_s, u"Second"_s).appended());
     QCOMPARE(test::readBytes(file),
              earlier + "Feedback recorded at: 05-Mar-96 14:07:31\r\nSubmitted by: Ann Smith\r\nFirst\r\n" +
                  kSeparator +
                  "Feedback recorded at: 05-Mar-96 14:08:31\r\nSubmitted by: Ann Smith\r\nSecond\r\n" +
                  kSeparator);
+}
+
+// A disk that fills up during the record: the user is told that nothing was written, not that the file
+// could not be opened, and the file is as it was.
+void TestFeedbackRecord::saysWhenTheRecordCouldNotBeWritten() {
+    const QByteArray earlier =
+        "Feedback recorded at: 04-Mar-96 09:00:00\r\nSubmitted by: Bob\r\nHello\r\n" + kSeparator;
+    const QString file = test::writeFile(m_dir.filePath(u"full/feedback.txt"_s), earlier);
+    const int exitCode = test::runInChild(
+        [&] {
+            const AppendOutcome outcome =
+                recordFeedback(file, kFifthOfMarch, u"Ann Smith"_s, QString(400, u'x'));
+            return feedbackOutcomeMessage(outcome) == u"Sorry - your comment could not be written to the "
+                                                      u"feedback file (File too large) - "
+                                                      u"nothing was recorded"_s
+                       ? 0
+                       : 1;
+        },
+        {.fileSizeLimit = earlier.size() + 100});
+    QCOMPARE(exitCode, 0);
+    QCOMPARE(test::readBytes(file), earlier);
 }
 
 QTEST_GUILESS_MAIN(TestFeedbackRecord)

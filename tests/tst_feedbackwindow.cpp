@@ -8,6 +8,8 @@
 #include <QApplication>
 #include <QTest>
 
+#include <sys/stat.h>
+
 using namespace Qt::StringLiterals;
 using namespace pbk;
 
@@ -168,25 +170,51 @@ void TestFeedbackWindow::refusesAnEmptyComment() {
 
 void TestFeedbackWindow::failedAppendKeepsTheComment_data() {
     QTest::addColumn<QString>("feedbackFile");
-    QTest::newRow("the feedback file is a directory") << u"comments"_s;
-    QTest::newRow("its directory is missing") << u"gone/feedback.txt"_s;
+    QTest::addColumn<QString>("setup");
+    QTest::addColumn<QString>("comment");
+    QTest::addColumn<QString>("message");
+    const QString cannotOpen = u"Sorry - can't open the feedback file"_s;
+    QTest::newRow("the feedback file is a directory")
+        << u"comments"_s << QString() << u"Please"_s << cannotOpen;
+    QTest::newRow("its directory is missing")
+        << u"gone/feedback.txt"_s << QString() << u"Please"_s << cannotOpen;
+    QTest::newRow("a named pipe in its place") << u"feedback.txt"_s << u"fifo"_s << u"Please"_s << cannotOpen;
+    QTest::newRow("a dangling link in its place")
+        << u"feedback.txt"_s << u"dangling"_s << u"Please"_s << cannotOpen;
+    QTest::newRow("letters a legacy file cannot hold")
+        << u"feedback.txt"_s << u"legacy"_s << u"Zoë pays € in Łódź →\nlater"_s
+        << u"Sorry - the feedback file cannot store these letters of your comment: Ł ź → - nothing was "
+           u"recorded"_s;
 }
 
 void TestFeedbackWindow::failedAppendKeepsTheComment() {
     QFETCH(QString, feedbackFile);
+    QFETCH(QString, setup);
+    QFETCH(QString, comment);
+    QFETCH(QString, message);
     test::WindowFixture f;
     prepare(f);
     f.state.settings.FeedbackFile = f.path(feedbackFile);
+    const QByteArray legacy = "Feedback recorded at: 04-Mar-96 09:00:00\r\nSubmitted by: Zo\xeb\r\n";
+    if (setup == u"fifo"_s)
+        QCOMPARE(::mkfifo(QFile::encodeName(f.state.settings.FeedbackFile).constData(), 0666), 0);
+    else if (setup == u"dangling"_s)
+        QVERIFY(QFile::link(f.path(u"elsewhere.txt"_s), f.state.settings.FeedbackFile));
+    else if (setup == u"legacy"_s)
+        test::writeFile(f.state.settings.FeedbackFile, legacy);
     Form5* window = f.director.showFeedback();
-    window->controls().Text1->setPlainText(u"Please try again\nlater"_s);
+    window->controls().Text1->setPlainText(comment);
     window->controls().Command1->click();
-    QCOMPARE(f.dialogs.messages, QStringList{u"Sorry - can't open the feedback file"_s});
+    QCOMPARE(f.dialogs.messages, QStringList{message});
     QCOMPARE(f.dialogs.pointerWasBusy, QList<bool>{false});
     QVERIFY(pointerIsDefault(window));
-    QCOMPARE(window->controls().Text1->toPlainText(), u"Please try again\nlater"_s);
+    QCOMPARE(window->controls().Text1->toPlainText(), comment);
     QCOMPARE(f.director.feedback(), window);
     QVERIFY(window->isVisible());
     QVERIFY(!QFile::exists(f.path(u"gone"_s)));
+    QVERIFY(!QFile::exists(f.path(u"elsewhere.txt"_s)));
+    if (setup == u"legacy"_s)
+        QCOMPARE(test::readBytes(f.state.settings.FeedbackFile), legacy);
 }
 
 void TestFeedbackWindow::clearEmptiesTheBoxAndWritesNothing() {

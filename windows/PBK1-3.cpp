@@ -38,17 +38,13 @@ void Form5::submit() {
         m_services.dialogs.message(this, u"You need to enter some comments first!"_s);
         return;
     }
-    // A write that fails after the open (disk full, drive lost) leaves nothing in the file and is told
-    // like a failed open: the comment stays in the box for another try.
-    const bool recorded =
+    // Whatever goes wrong leaves nothing in the file, and the comment stays in the box for another try.
+    const AppendOutcome outcome =
         recordFeedback(m_state.settings.FeedbackFile, m_services.clock.now(), m_state.UserFullName, comment);
     busy.release();
-    if (!recorded) {
-        m_services.dialogs.message(this, u"Sorry - can't open the feedback file"_s);
-        return;
-    }
-    m_services.dialogs.message(this, u"Your feedback has been recorded"_s);
-    close();
+    m_services.dialogs.message(this, feedbackOutcomeMessage(outcome));
+    if (outcome.appended())
+        close();
 }
 
 void Form5::view() {
