@@ -4,6 +4,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <sys/stat.h>
+
 using namespace Qt::StringLiterals;
 using namespace pbk;
 
@@ -34,6 +36,8 @@ private slots:
     void readsAwkwardFilesWithoutCrashing_data();
     void readsAwkwardFilesWithoutCrashing();
     void findsTheFileRegardlessOfCase();
+    void aSpecialFileCountsAsMissing_data();
+    void aSpecialFileCountsAsMissing();
 };
 
 void TestSettings::readsSettingLines_data() {
@@ -139,6 +143,26 @@ void TestSettings::findsTheFileRegardlessOfCase() {
     Settings settings;
     QVERIFY(loadConfiguration(dir.path(), settings));
     QCOMPARE(settings.SupportNumber, u"x5"_s);
+}
+
+void TestSettings::aSpecialFileCountsAsMissing_data() {
+    QTest::addColumn<QString>("kind");
+    QTest::newRow("a named pipe nobody writes") << u"fifo"_s;
+    QTest::newRow("a directory") << u"directory"_s;
+}
+
+// Never a start-up that hangs on the configuration: anything but a regular file is no configuration.
+void TestSettings::aSpecialFileCountsAsMissing() {
+    QFETCH(QString, kind);
+    QTemporaryDir dir;
+    const QByteArray path = QFile::encodeName(dir.filePath(u"pbk.ini"_s));
+    if (kind == u"fifo"_s)
+        QCOMPARE(::mkfifo(path.constData(), 0666), 0);
+    else
+        QCOMPARE(::mkdir(path.constData(), 0755), 0);
+    Settings settings;
+    QVERIFY(!loadConfiguration(dir.path(), settings));
+    QCOMPARE(settings.SupportNumber, u"x4222"_s);
 }
 
 QTEST_GUILESS_MAIN(TestSettings)
