@@ -6,6 +6,8 @@
 #include "platform/Paths.h"
 #include "platform/TextFile.h"
 
+#include <QHash>
+
 #include <algorithm>
 #include <vector>
 
@@ -35,9 +37,16 @@ QList<ArticleRow> placeRows(const QList<ListedArticle>& inListingOrder) {
     };
     std::vector<Key> keys;
     keys.reserve(inListingOrder.size());
+    // Thousands of articles fall on a few hundred days: each day's start is worked out once, since it
+    // goes through the time zone.
+    QHash<QDate, QDateTime> dayStarts;
     for (qsizetype i = 0; i < inListingOrder.size(); ++i) {
         const QDateTime& modified = inListingOrder[i].modified;
-        keys.push_back({modified.date(), modified == modified.date().startOfDay(), i});
+        const QDate day = modified.date();
+        auto start = dayStarts.constFind(day);
+        if (start == dayStarts.constEnd())
+            start = dayStarts.insert(day, day.startOfDay());
+        keys.push_back({day, modified == *start, i});
     }
     std::sort(keys.begin(), keys.end(), [](const Key& a, const Key& b) {
         if (a.day != b.day)

@@ -48,9 +48,10 @@ void sortQuestionRows(QList<QuestionRow>& rows) {
 }
 
 QList<QuestionRow> rowsMatchingTitle(const QList<QuestionRow>& rows, const QString& text) {
+    const QStringMatcher matcher(text, Qt::CaseInsensitive);
     QList<QuestionRow> kept;
     for (const QuestionRow& row : rows) {
-        if (row.text.contains(text, Qt::CaseInsensitive))
+        if (matcher.indexIn(row.text) >= 0)
             kept.append(row);
     }
     return kept;
@@ -59,19 +60,20 @@ QList<QuestionRow> rowsMatchingTitle(const QList<QuestionRow>& rows, const QStri
 QList<QuestionRow> rowsMatchingFullText(const QList<QuestionRow>& rows, const QString& faqDirectory,
                                         const QString& text) {
     const NativePath local = NativePath::fromConfigured(faqDirectory.isEmpty() ? u"/"_s : faqDirectory);
+    const QStringMatcher matcher(text, Qt::CaseInsensitive);
     QList<QuestionRow> kept;
     for (const QuestionRow& row : rows) {
-        if (fileHoldsText(local.entry(row.fileName), text))
+        if (fileHoldsText(local.entry(row.fileName), matcher))
             kept.append(row);
     }
     return kept;
 }
 
-bool fileHoldsText(const NativePath& path, const QString& text) {
+bool fileHoldsText(const NativePath& path, const QStringMatcher& matcher) {
     LineReader reader(path);
     QString line;
     while (reader.readLine(line)) {
-        if (line.contains(text, Qt::CaseInsensitive))
+        if (matcher.indexIn(line) >= 0)
             return true;
     }
     return false;

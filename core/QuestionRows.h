@@ -6,6 +6,7 @@
 #include <QList>
 #include <QString>
 #include <QStringList>
+#include <QStringMatcher>
 
 #include <optional>
 
@@ -51,7 +52,7 @@ QList<QuestionRow> rowsMatchingTitle(const QList<QuestionRow>& rows, const QStri
 QList<QuestionRow> rowsMatchingFullText(const QList<QuestionRow>& rows, const QString& faqDirectory,
                                         const QString& text);
 
-// True when one line of the file holds the text, letter case ignored; reading stops at that line.
-bool fileHoldsText(const NativePath& path, const QString& text);
+// True when one line of the file holds the text the matcher looks for; reading stops at that line.
+bool fileHoldsText(const NativePath& path, const QStringMatcher& matcher);
 
 } // namespace pbk

@@ -28,9 +28,9 @@ bool endsWithTxt(const char* name) {
 
 namespace {
 
-// Clears the non-blocking flag of a freshly opened file once it is known to be a regular file; -1 with
-// error set (and the file closed) for anything else.
-int keepRegular(int fd, int* error) {
+// Clears the non-blocking flag (the file was opened with openFlags) of a freshly opened file once it is
+// known to be a regular file; -1 with error set (and the file closed) for anything else.
+int keepRegular(int fd, int openFlags, int* error, struct stat* status = nullptr) {
     struct stat st {};
     if (::fstat(fd, &st) != 0) {
         *error = errno;
@@ -42,7 +42,10 @@ int keepRegular(int fd, int* error) {
         ::close(fd);
         return -1;
     }
-    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    // The file status flags that F_SETFL changes are the access-independent ones it was opened with.
+    ::fcntl(fd, F_SETFL, openFlags & (O_APPEND | O_NONBLOCK | O_ASYNC | O_DIRECT | O_NOATIME) & ~O_NONBLOCK);
+    if (status)
+        *status = st;
     return fd;
 }
 
@@ -88,19 +91,20 @@ std::optional<QDateTime> modificationTime(const NativePath& path) {
     return fileTime(st.st_mtim);
 }
 
-int openRegularForReading(const NativePath& path, int* error) {
+int openRegularForReading(const NativePath& path, int* error, struct stat* status) {
     if (!path.isValid()) {
         *error = ENOENT;
         return -1;
     }
     // Non-blocking, so that a named pipe with no writer cannot hold the open; cleared once it is known
     // to be a regular file.
-    const int fd = ::open(path.encoded().constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    constexpr int flags = O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
+    const int fd = ::open(path.encoded().constData(), flags);
     if (fd < 0) {
         *error = errno;
         return -1;
     }
-    return keepRegular(fd, error);
+    return keepRegular(fd, flags, error, status);
 }
 
 int openForWriting(const NativePath& path, int flags, bool create, int* error) {
@@ -133,7 +137,7 @@ int openForWriting(const NativePath& path, int flags, bool create, int* error) {
         *error = errno == ELOOP ? EACCES : errno;
         return -1;
     }
-    return keepRegular(fd, error);
+    return keepRegular(fd, openFlags, error);
 }
 
 bool canOpenForReading(const QString& path, QString* error) {

@@ -8,6 +8,7 @@
 
 #include <ctime>
 #include <optional>
+#include <sys/stat.h>
 
 namespace pbk {
 
@@ -28,8 +29,8 @@ QDateTime fileTime(const struct timespec& time);
 
 // Opens a regular file for reading without waiting on it: a named pipe, a device or a directory in its
 // place is refused (EISDIR for a directory, EINVAL for the others) instead of blocking the program.
-// The descriptor, or -1 with error set to the errno.
-int openRegularForReading(const NativePath& path, int* error);
+// The descriptor, or -1 with error set to the errno; status, when given, receives the open file's status.
+int openRegularForReading(const NativePath& path, int* error, struct stat* status = nullptr);
 
 // Opens a file for writing (flags: O_WRONLY or O_RDWR, with O_APPEND where wanted) without being
 // redirected: a missing file is created when create is set, but never through a symbolic link, and a

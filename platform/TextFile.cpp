@@ -116,8 +116,11 @@ LineReader::LineReader(const QString& path)
 
 LineReader::LineReader(const NativePath& path) {
     int error = 0;
-    m_fd = openRegularForReading(path, &error);
+    struct stat st {};
+    m_fd = openRegularForReading(path, &error, &st);
     m_open = m_fd >= 0;
+    m_modifiedSeconds = st.st_mtim.tv_sec;
+    m_modifiedNanoseconds = st.st_mtim.tv_nsec;
     if (!m_open)
         m_error = systemErrorText(error);
 }
@@ -129,10 +132,9 @@ LineReader::LineReader(const NativePath& path, TextEncoding encoding)
 }
 
 std::optional<QDateTime> LineReader::modificationTime() const {
-    struct stat st {};
-    if (m_fd < 0 || ::fstat(m_fd, &st) != 0)
+    if (!m_open)
         return std::nullopt;
-    return fileTime(st.st_mtim);
+    return fileTime(timespec{time_t(m_modifiedSeconds), m_modifiedNanoseconds});
 }
 
 LineReader::~LineReader() {
@@ -191,9 +193,14 @@ bool LineReader::readLine(QString& line) {
     QByteArray raw;
     if (!nextRawLine(raw))
         return false;
+    // Plain ASCII reads the same in either encoding.
+    if (isAscii(raw)) {
+        line = QString::fromLatin1(raw);
+        return true;
+    }
     if (m_detect && m_encoding == TextEncoding::Utf8) {
         if (std::optional<QString> text = decodeUtf8(raw)) {
-            m_sawNonAscii = m_sawNonAscii || !isAscii(raw);
+            m_sawNonAscii = true;
             line = *text;
             return true;
         }

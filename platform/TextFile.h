@@ -43,7 +43,7 @@ public:
     // True when reading stopped at an error (a drive lost mid-read) rather than at the end of the file.
     bool readFailed() const { return m_readFailed; }
 
-    // The open file's last-modification time, asked of the open file itself.
+    // The open file's last-modification time, as the open file gave it.
     std::optional<QDateTime> modificationTime() const;
 
     // The encoding the lines were decoded in so far.
@@ -56,6 +56,8 @@ private:
     bool nextRawLine(QByteArray& raw);
 
     int m_fd = -1;
+    qint64 m_modifiedSeconds = 0;
+    long m_modifiedNanoseconds = 0;
     QByteArray m_buffer;
     qsizetype m_position = 0;
     bool m_open = false;

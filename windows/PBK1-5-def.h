@@ -18,14 +18,9 @@ class SortedListBox : public ListBox {
 public:
     using ListBox::ListBox;
 
-    // The rows in their order, each with its file.
-    QList<QuestionRow> rows() const {
-        QList<QuestionRow> shown;
-        shown.reserve(count());
-        for (int i = 0; i < count(); ++i)
-            shown.append({item(i)->text(), fileName(item(i))});
-        return shown;
-    }
+    // The rows in their order, each with its file: kept beside the widget, so a search need not read
+    // thousands of rows back out of it.
+    const QList<QuestionRow>& rows() const { return m_rows; }
 
     // Shows these rows in order; no row is selected afterwards.
     void setRows(QList<QuestionRow> rows) {
@@ -44,12 +39,18 @@ public:
             setCurrentRow(int(kept.indexOf(*chosen)));
     }
 
+    // Empties the list and the rows kept beside it.
+    void clear() { fill({}); }
+
 private:
     void fill(const QList<QuestionRow>& rows) {
-        clear();
+        QListWidget::clear();
         for (const QuestionRow& row : rows)
             addRow(row.text, row.fileName);
+        m_rows = rows;
     }
+
+    QList<QuestionRow> m_rows;
 };
 
 // The FAQ window as drawn: the list with the count under it, and at the right a column of buttons from
