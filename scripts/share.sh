@@ -13,6 +13,7 @@
 # tests then skip and show that reason. Only `down` may be run on a DIR whose `up` failed part-way.
 set -u
 
+root=$(cd "$(dirname "$0")/.." && pwd)
 share=pelbrook
 user=pbkshare
 port=445
@@ -26,21 +27,9 @@ usage() {
     exit 2
 }
 
-installed() {
-    dpkg-query -W -f='${Status}' "$1" 2>/dev/null | grep -q "install ok installed"
-}
-
 install_packages() {
-    local missing=()
     # smbnetfs is a FUSE 2 program; fuse3 supplies the mount helpers on Debian 12 (it replaces "fuse").
-    for package in samba smbclient smbnetfs fuse3; do
-        installed "$package" || missing+=("$package")
-    done
-    [ ${#missing[@]} -eq 0 ] && return 0
-    say "installing ${missing[*]}"
-    timeout 120 apt-get update -qq || true
-    DEBIAN_FRONTEND=noninteractive timeout 600 apt-get install -y -qq --no-install-recommends \
-        "${missing[@]}" >/dev/null
+    "$root/scripts/deps.sh" samba smbclient smbnetfs fuse3
 }
 
 port_taken() {
@@ -168,8 +157,8 @@ mount_share() {
         </dev/null >"$dir/client/smbnetfs$n.log" 2>&1 &
     echo $! >"$dir/mount$n.pid"
     wait_for 100 is_mounted "$mountpoint" || return 1
-    # The first look at the share logs in; it must see the share's own folder.
-    wait_for 100 test -d "$mountpoint/127.0.0.1/$share"
+    # The first look into the share logs in; the server must be able to list its folder.
+    wait_for 100 ls "$mountpoint/127.0.0.1/$share" >/dev/null 2>&1
 }
 
 up() {
