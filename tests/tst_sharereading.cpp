@@ -1,7 +1,6 @@
 // What a workstation reads from a real SMB share: the main window's service tests, the article lists, the
 // FAQ with its searches, and Today's News, each through a smbnetfs mount of the share that the test command
-// serves with Samba. Small fixtures are written through the mount, as the support staff save them from a
-// workstation; the large one is laid on the server's own disk.
+// serves with Samba. The fixtures are laid on the server's own disk, where the support staff's files are.
 
 #include "support/Share.h"
 #include "support/TestFiles.h"
@@ -69,13 +68,14 @@ void TestShareReading::serviceButtonsReachTheShare() {
     test::ShareFolder folder(m_share, u"service buttons"_s);
     test::WindowFixture f;
     Settings& s = f.state.settings;
-    s.TodayFile = test::writeFile(folder.onMount(0, u"motd"_s), "Printers are back\r\n");
+    folder.writeOnServer(u"motd"_s, "Printers are back\r\n");
+    s.TodayFile = folder.onMount(0, u"motd"_s);
     s.NewsDirectory = folder.onMount(0, u"news"_s);
-    test::writeFile(folder.onMount(0, u"news/network outage.txt"_s), "Network outage\r\n", kNow.addDays(-1));
+    folder.writeOnServer(u"news/network outage.txt"_s, "Network outage\r\n", kNow.addDays(-1));
     s.NoticeDirectory = folder.onMount(0, u"news/notice board"_s);
-    test::writeFile(folder.onMount(0, u"news/notice board/BIKES.TXT"_s), "Bike shed\r\n", kNow.addDays(-1));
+    folder.writeOnServer(u"news/notice board/BIKES.TXT"_s, "Bike shed\r\n", kNow.addDays(-1));
     s.FaqDirectory = folder.onMount(0, u"news/faq"_s);
-    test::writeFile(folder.onMount(0, u"news/faq/faq1.txt"_s), "How do I print?\r\n");
+    folder.writeOnServer(u"news/faq/faq1.txt"_s, "How do I print?\r\n");
     Form1 form(f.state, f.services, f.director);
 
     auto* button = form.findChild<QAbstractButton*>(control);
@@ -123,7 +123,7 @@ void TestShareReading::articleListsNewestDayFirst() {
     test::ShareFolder folder(m_share, u"article list"_s);
     const QString directory = u"news and notices"_s;
     const auto article = [&](const QString& name, const QByteArray& text, qint64 ageDays) {
-        test::writeFile(folder.onMount(0, directory + u'/' + name), text, kNow.addDays(-ageDays));
+        folder.writeOnServer(directory + u'/' + name, text, kNow.addDays(-ageDays));
     };
     article(u"NEWPRINT.TXT"_s, "New printers\r\nOn every floor.\r\n", 3);
     article(u"network outage saturday morning.txt"_s, "  Network outage  \r\nFrom 08:00 to 10:00.\r\n", 1);
@@ -132,7 +132,7 @@ void TestShareReading::articleListsNewestDayFirst() {
     article(u"last month's party.txt"_s, "The party\r\n", 40);
     // Neither a file without ".txt" nor a folder with it is an article.
     article(u"readme"_s, "Not an article\r\n", 1);
-    QVERIFY(QDir().mkpath(folder.onMount(0, directory + u"/archive.txt"_s)));
+    folder.makeOnServer(directory + u"/archive.txt"_s);
 
     test::WindowFixture f;
     f.clock.moment = kNow;
@@ -200,15 +200,16 @@ void TestShareReading::listsAThousandArticles() {
 void TestShareReading::faqListsSearchesAndDisplays() {
     test::ShareFolder folder(m_share, u"faq"_s);
     const auto question = [&](const QString& name, const QByteArray& text) {
-        test::writeFile(folder.onMount(0, u"faq/"_s + name), text);
+        folder.writeOnServer(u"faq/"_s + name, text);
     };
     question(u"faq1.txt"_s, "  How do I map a drive?  \r\nUse Explorer and ask for the P: drive.\r\n");
     question(u"FAQ2.TXT"_s, "Printing in colour\r\nUse the COLOUR queue.\r\n");
     question(u"faq3.txt"_s, "Mail quota\r\nEmpty the deleted items folder.\r\n");
     question(u"Faq10.txt"_s, "Why is the printer slow?\r\nLarge jobs wait in the queue.\r\n");
     test::WindowFixture f;
-    f.state.settings.FaqDirectory = folder.onMount(0, u"faq"_s);
-    Form7* form = f.director.showFaq(u"Frequently Asked Questions"_s, folder.onMount(0, u"faq"_s));
+    // The other workstation, this time.
+    f.state.settings.FaqDirectory = folder.onMount(1, u"faq"_s);
+    Form7* form = f.director.showFaq(u"Frequently Asked Questions"_s, folder.onMount(1, u"faq"_s));
     const Form7Definition& ui = form->controls();
     QCOMPARE(ui.List1->rows(),
              (QStringList{u"How do I map a drive? (faq1)"_s, u"Mail quota (faq3)"_s,
@@ -253,9 +254,9 @@ void TestShareReading::todayNewsShowsTheFileAndItsTime() {
     test::ShareFolder folder(m_share, u"today's news"_s);
     const QDateTime modified(QDate(1996, 3, 5), QTime(14, 7));
     test::WindowFixture f;
-    f.state.settings.TodayFile =
-        test::writeFile(folder.onMount(0, u"motd"_s),
-                        "Server down at 9\r\nType NEWS at the prompt\r\nBack at 10\r\n", modified);
+    folder.writeOnServer(u"motd"_s, "Server down at 9\r\nType NEWS at the prompt\r\nBack at 10\r\n",
+                         modified);
+    f.state.settings.TodayFile = folder.onMount(0, u"motd"_s);
     Form2* window = f.director.showTodayNews();
     QCOMPARE(test::shownText(window->controls().Text1),
              u"News last updated: "_s + QLocale::system().toString(modified.date(), QLocale::LongFormat) +

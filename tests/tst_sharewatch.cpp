@@ -58,8 +58,8 @@ void TestShareWatch::seesAChangeMadeOnTheServer() {
     QFETCH(int, beeps);
     test::ShareFolder folder(m_share, u"update watch"_s);
     const QDateTime start(QDate(1996, 3, 5), QTime(9, 0));
-    test::writeFile(folder.onMount(0, u"motd"_s), "Printers down\r\n", start);
-    test::writeFile(folder.onMount(0, u"feedback.txt"_s), "A comment\r\n", start);
+    folder.writeOnServer(u"motd"_s, "Printers down\r\n", start);
+    folder.writeOnServer(u"feedback.txt"_s, "A comment\r\n", start);
     QString latestNewsStamp = u"05-Mar-96 09:00"_s;
     UpdateWatch watch(latestNewsStamp);
     Alerts alerts;
@@ -79,7 +79,7 @@ void TestShareWatch::seesAChangeMadeOnTheServer() {
     QTRY_VERIFY_WITH_TIMEOUT(scan(), 10000);
     watch.tick(files, alerts);
     watch.tick(files, alerts);
-    QCOMPARE(alerts.texts, QStringList{alert});
+    QCOMPARE(alerts.texts.join(u" | "_s), alert);
     QCOMPARE(alerts.beeps, beeps);
     const QString serverStamp =
         QLocale::c().toString(QFileInfo(folder.onServer(u"motd"_s)).lastModified(), u"dd-MMM-yy hh:mm"_s);

@@ -79,7 +79,7 @@ QStringList TestShareWriting::updateArticle(const test::ShareFolder& folder) {
 
 void TestShareWriting::updateRewritesTheArticleOnTheServer() {
     test::ShareFolder folder(m_share, u"update"_s);
-    test::writeFile(folder.onMount(0, u"news/"_s + kArticleName), kArticle);
+    folder.writeOnServer(u"news/"_s + kArticleName, kArticle);
     QCOMPARE(updateArticle(folder), QStringList{u"File "_s + kArticleName + u" has been updated"_s});
     const QString onServer = folder.onServer(u"news/"_s + kArticleName);
     QCOMPARE(test::readBytes(onServer), kUpdated);
@@ -97,7 +97,7 @@ void TestShareWriting::updateWhileAnotherClientHasTheArticleOpen_data() {
 void TestShareWriting::updateWhileAnotherClientHasTheArticleOpen() {
     QFETCH(int, reader);
     test::ShareFolder folder(m_share, u"update while read"_s);
-    test::writeFile(folder.onMount(0, u"news/"_s + kArticleName), kArticle);
+    folder.writeOnServer(u"news/"_s + kArticleName, kArticle);
     QFile reading(folder.onMount(reader, u"news/"_s + kArticleName));
     QVERIFY(reading.open(QIODevice::ReadOnly));
     const QStringList messages = updateArticle(folder);
@@ -124,7 +124,8 @@ void TestShareWriting::submittedFeedbackLandsOnTheServer() {
     test::WindowFixture f;
     f.clock.moment = kNow;
     f.state.UserFullName = u"Ann Smith"_s;
-    f.state.settings.FeedbackFile = test::writeFile(folder.onMount(0, u"comments/feedback.txt"_s), earlier);
+    folder.writeOnServer(u"comments/feedback.txt"_s, earlier);
+    f.state.settings.FeedbackFile = folder.onMount(0, u"comments/feedback.txt"_s);
     Form5* window = f.director.showFeedback();
     window->controls().Text1->setPlainText(u"The café printer\njams on A3"_s);
     window->controls().Command1->click();
@@ -149,9 +150,9 @@ void TestShareWriting::feedbackButtonOpensTheWindow() {
     const QByteArray earlier = exists ? QByteArray("A comment\r\n") : QByteArray();
     test::WindowFixture f;
     f.state.settings.FeedbackFile = folder.onMount(0, u"comments/feedback.txt"_s);
-    QVERIFY(QDir().mkpath(folder.onMount(0, u"comments"_s)));
+    folder.makeOnServer(u"comments"_s);
     if (exists)
-        test::writeFile(f.state.settings.FeedbackFile, earlier);
+        folder.writeOnServer(u"comments/feedback.txt"_s, earlier);
     QStringList messages;
     bool opened = false;
     {

@@ -122,14 +122,27 @@ public:
         return join(m_share.mount(workstation), relative);
     }
 
+    // A folder inside this one on the server's disk, owned like everything there by the share's user.
+    QString makeOnServer(const QString& relative) const {
+        const QString path = onServer(relative);
+        if (!QDir().mkpath(path))
+            qFatal("cannot make %s", qPrintable(path));
+        for (QString folder = path; folder != onServer(); folder = QFileInfo(folder).absolutePath())
+            giveToShareOwner(folder);
+        return path;
+    }
+
     // A file that is already on the server, as the support staff left it: written on its disk, owned by the
-    // share's user, with its modification time when one is given.
+    // share's user, with its modification time when one is given. Fixtures go there rather than through a
+    // mount: smbnetfs closes a written file on the server only some time after close() has returned, and
+    // that close sets the file's time to its own moment, over the time the fixture set meanwhile; and a
+    // file still open on the server cannot be renamed over.
     QString writeOnServer(const QString& relative, const QByteArray& bytes,
                           const QDateTime& modified = {}) const {
+        const qsizetype slash = relative.lastIndexOf(u'/');
+        if (slash > 0)
+            makeOnServer(relative.left(slash));
         const QString path = writeFile(onServer(relative), bytes, modified);
-        for (QString folder = QFileInfo(path).absolutePath(); folder != onServer();
-             folder = QFileInfo(folder).absolutePath())
-            giveToShareOwner(folder);
         giveToShareOwner(path);
         return path;
     }
