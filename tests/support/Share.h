@@ -114,7 +114,6 @@ public:
     ShareFolder(const ShareFolder&) = delete;
     ShareFolder& operator=(const ShareFolder&) = delete;
 
-    QString name() const { return m_name; }
     // A path inside the folder on the server's own disk.
     QString onServer(const QString& relative = QString()) const { return join(m_share.disk(), relative); }
     // The same path as a workstation's mount shows it.
