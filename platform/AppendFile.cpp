@@ -84,6 +84,23 @@ bool flush(int fd, int& error) {
     return false;
 }
 
+// The file's length as its file server has it now. A network client may answer from what it saw a
+// moment ago, and an append lands at the length the client believes: after another workstation's append
+// that would write over its record. So the length is asked of the server itself, under the lock.
+bool currentLength(int fd, off_t& length) {
+    struct statx status {};
+    if (::statx(fd, "", AT_EMPTY_PATH | AT_STATX_FORCE_SYNC, STATX_SIZE, &status) == 0 &&
+        (status.stx_mask & STATX_SIZE)) {
+        length = off_t(status.stx_size);
+        return true;
+    }
+    struct stat st {};
+    if (::fstat(fd, &st) != 0)
+        return false;
+    length = st.st_size;
+    return true;
+}
+
 AppendOutcome failure(AppendOutcome::Result result, int error) {
     AppendOutcome outcome;
     outcome.result = error == ETIMEDOUT ? AppendOutcome::Busy : result;
@@ -105,10 +122,9 @@ AppendOutcome appendText(const NativePath& path, QStringView text, std::chrono::
     const FileDescriptor file(fd);
     if (!lock.lockOpenFile(fd))
         return failure(AppendOutcome::CannotOpen, lock.error());
-    struct stat st {};
-    if (::fstat(fd, &st) != 0)
+    off_t before = 0;
+    if (!currentLength(fd, before))
         return failure(AppendOutcome::CannotOpen, errno);
-    const off_t before = st.st_size;
 
     const TextEncoding encoding = isAscii(text) ? TextEncoding::Utf8 : existingEncoding(fd, before, readable);
     if (const QString missing = missingCharacters(text, encoding); !missing.isEmpty()) {
@@ -121,8 +137,8 @@ AppendOutcome appendText(const NativePath& path, QStringView text, std::chrono::
     if (!writeAll(fd, bytes, error) || !flush(fd, error)) {
         // Take back what went in, so the next writer does not follow a half record: only while others are
         // held out, and only when the file ends with this writer's bytes.
-        if (lock.isExclusive() && ::fstat(fd, &st) == 0 && st.st_size > before &&
-            st.st_size <= before + off_t(bytes.size())) {
+        off_t now = 0;
+        if (lock.isExclusive() && currentLength(fd, now) && now > before && now <= before + off_t(bytes.size())) {
             while (::ftruncate(fd, before) != 0 && errno == EINTR) {
             }
         }

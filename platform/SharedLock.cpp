@@ -1,6 +1,7 @@
 #include "platform/SharedLock.h"
 
 #include <QFile>
+#include <QRandomGenerator>
 #include <QSysInfo>
 
 #include <cerrno>
@@ -18,37 +19,88 @@ namespace {
 using namespace std::chrono_literals;
 
 constexpr auto kPollInterval = 25ms;
-// No write holds the lock this long; an older lock file was left by a holder that is gone.
+constexpr auto kRemoveWait = 2000ms;
+// No write holds the lock this long; an older lock was left by a holder that is gone.
 constexpr time_t kStaleAfterSeconds = 60;
+// A lock this young belongs to a write in progress: it is not even looked into.
+constexpr time_t kYoungSeconds = 2;
 
+// "pelbrook PID HOST TOKEN": who holds the lock, and a token that tells this holder's lock from any
+// other (file systems on shares do not all keep inode numbers steady enough to tell them apart).
 QByteArray holderText() {
     return "pelbrook " + QByteArray::number(qint64(::getpid())) + ' ' + QSysInfo::machineHostName().toUtf8() +
-           '\n';
+           ' ' + QByteArray::number(QRandomGenerator::system()->generate64(), 16) + '\n';
 }
 
-// True when the lock file at path was left behind: its holder's process no longer runs on this machine,
-// or it is older than any write.
-bool isStale(const QByteArray& lockPath) {
-    struct stat st {};
-    if (::lstat(lockPath.constData(), &st) != 0)
-        return false;
-    if (::time(nullptr) - st.st_mtime > kStaleAfterSeconds)
-        return true;
-    QFile file(QFile::decodeName(lockPath));
+QByteArray holderFile(const QByteArray& lockPath) {
+    return lockPath + "/holder";
+}
+
+QByteArray readHolder(const QByteArray& lockPath) {
+    QFile file(QFile::decodeName(holderFile(lockPath)));
     if (!file.open(QIODevice::ReadOnly))
+        return {};
+    return file.read(512);
+}
+
+// The age of the lock: of its holder's note, or of the lock itself while the note is not written yet.
+std::optional<time_t> ageOf(const QByteArray& lockPath) {
+    struct stat st {};
+    if (::lstat(holderFile(lockPath).constData(), &st) != 0 && ::lstat(lockPath.constData(), &st) != 0)
+        return std::nullopt;
+    return ::time(nullptr) - st.st_mtime;
+}
+
+// True when the lock was left behind: its holder's process no longer runs on this machine (or is this
+// very process, which holds no lock on the file it is about to lock), or it is older than any write.
+bool isStale(const QByteArray& lockPath) {
+    const std::optional<time_t> age = ageOf(lockPath);
+    if (!age || *age < kYoungSeconds)
         return false;
-    const QList<QByteArray> fields = file.read(512).trimmed().split(' ');
-    if (fields.size() != 3 || fields[0] != "pelbrook" || fields[2] != QSysInfo::machineHostName().toUtf8())
+    if (*age > kStaleAfterSeconds)
+        return true;
+    const QList<QByteArray> fields = readHolder(lockPath).trimmed().split(' ');
+    if (fields.size() < 3 || fields[0] != "pelbrook" || fields[2] != QSysInfo::machineHostName().toUtf8())
         return false;
     bool ok = false;
     const qint64 pid = fields[1].toLongLong(&ok);
     if (!ok || pid <= 0)
         return false;
+    if (pid == qint64(::getpid()))
+        return true;
     return ::kill(pid_t(pid), 0) != 0 && errno == ESRCH;
 }
 
-// The directory allows no lock file: the record lock alone has to do.
-bool noLockFilePossible(int error) {
+// Removes a lock: its holder's note, then the lock itself. A share may refuse to remove what it has not
+// finished closing yet: try again for a moment.
+void removeLock(const QByteArray& lockPath) {
+    const auto giveUp = std::chrono::steady_clock::now() + kRemoveWait;
+    for (;;) {
+        ::unlink(holderFile(lockPath).constData());
+        if (::rmdir(lockPath.constData()) == 0 || errno == ENOENT ||
+            std::chrono::steady_clock::now() >= giveUp)
+            return;
+        std::this_thread::sleep_for(kPollInterval);
+    }
+}
+
+// Takes a stale lock out of the way. It is first renamed to a name of this writer's own, which only one
+// of several writers that found it stale at once can do, so none removes a lock another has just taken.
+void breakStaleLock(const QByteArray& lockPath) {
+    const QByteArray aside =
+        lockPath + ".stale-" + QByteArray::number(QRandomGenerator::system()->generate64(), 16);
+    if (::rename(lockPath.constData(), aside.constData()) == 0)
+        removeLock(aside);
+}
+
+// A share client that stumbles for a moment (an SMB client answering EIO while it reconnects): worth
+// another try within the wait.
+bool isPassing(int error) {
+    return error == EIO || error == EAGAIN || error == EINTR || error == ENOTCONN || error == ETIMEDOUT;
+}
+
+// The directory allows no lock beside the file: the record lock alone has to do.
+bool noLockPossible(int error) {
     return error == EACCES || error == EPERM || error == EROFS || error == ENOTSUP || error == EOPNOTSUPP;
 }
 
@@ -71,36 +123,38 @@ SharedLock::SharedLock(const NativePath& path, std::chrono::milliseconds wait)
     }
     const QByteArray lockPath = m_lockFile.encoded();
     for (;;) {
-        const int fd =
-            ::open(lockPath.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
-        if (fd >= 0) {
-            const QByteArray text = holderText();
-            const bool written = ::write(fd, text.constData(), size_t(text.size())) == ssize_t(text.size());
-            struct stat st {};
-            if (::fstat(fd, &st) == 0) {
-                m_device = st.st_dev;
-                m_inode = st.st_ino;
+        // Making a directory is decided by the file server alone, on every client; an exclusive create is
+        // not (some share clients look first and then create).
+        if (::mkdir(lockPath.constData(), 0755) == 0) {
+            m_holder = holderText();
+            const int fd = ::open(holderFile(lockPath).constData(),
+                                  O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+            if (fd >= 0) {
+                // A lock without its note still holds; it goes stale by its age.
+                const bool written =
+                    ::write(fd, m_holder.constData(), size_t(m_holder.size())) == ssize_t(m_holder.size());
+                Q_UNUSED(written)
+                ::close(fd);
             }
-            ::close(fd);
-            Q_UNUSED(written) // an empty lock file still holds; it goes stale by its age
             m_ownLockFile = true;
             m_held = true;
             return;
         }
-        if (errno != EEXIST) {
-            if (noLockFilePossible(errno)) {
+        const int error = errno;
+        if (error != EEXIST && !isPassing(error)) {
+            if (noLockPossible(error)) {
                 m_held = true;
                 return;
             }
-            m_error = errno;
+            m_error = error;
             return;
         }
-        if (isStale(lockPath)) {
-            ::unlink(lockPath.constData());
+        if (error == EEXIST && isStale(lockPath)) {
+            breakStaleLock(lockPath);
             continue;
         }
         if (std::chrono::steady_clock::now() >= m_deadline) {
-            m_error = ETIMEDOUT;
+            m_error = error == EEXIST ? ETIMEDOUT : error;
             return;
         }
         std::this_thread::sleep_for(kPollInterval);
@@ -108,12 +162,9 @@ SharedLock::SharedLock(const NativePath& path, std::chrono::milliseconds wait)
 }
 
 SharedLock::~SharedLock() {
-    if (!m_ownLockFile)
-        return;
-    const QByteArray lockPath = m_lockFile.encoded();
-    struct stat st {};
-    if (::lstat(lockPath.constData(), &st) == 0 && st.st_dev == m_device && st.st_ino == m_inode)
-        ::unlink(lockPath.constData());
+    // Only this holder's own lock goes: one broken as stale meanwhile may belong to a new holder.
+    if (m_ownLockFile && readHolder(m_lockFile.encoded()) == m_holder)
+        removeLock(m_lockFile.encoded());
 }
 
 bool SharedLock::lockOpenFile(int fd) {

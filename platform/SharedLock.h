@@ -2,19 +2,20 @@
 
 #include "platform/Paths.h"
 
-#include <chrono>
+#include <QByteArray>
 
-#include <sys/types.h>
+#include <chrono>
 
 namespace pbk {
 
 // An exclusive hold on a shared file for the length of one write, taken the same way by every writer of
 // it (each feedback append and an administrator's update), on every workstation:
-//  1. a lock file beside it, "NAME.lock", created exclusively: the file server itself decides who has it,
-//     so it holds across workstations and across clients that keep record locks to themselves (FUSE
-//     mounts of a share). It names its holder (program, process, machine) and is stale when that
-//     process is gone from this machine, or when it is older than a minute, which no write takes. Where
-//     the directory allows no new file, this step is passed over;
+//  1. a lock beside it, the directory "NAME.lock", made with mkdir: the file server itself decides who
+//     made it, so it holds across workstations and across clients that keep record locks to themselves
+//     (FUSE mounts of a share) or that create "exclusive" files by looking first. The note "holder" in it
+//     names the holder (program, process, machine); the lock is stale when that process is gone from this
+//     machine, or when it is older than a minute, which no write takes. Where the directory allows
+//     nothing new in it, this step is passed over;
 //  2. a POSIX record lock on the whole open file, which kernel mounts pass on to the file server. Where
 //     the file system has none, this step is passed over.
 // Each step waits at most until the deadline, so a holder that never lets go (a hung workstation, a
@@ -45,9 +46,8 @@ private:
     NativePath m_lockFile;
     std::chrono::steady_clock::time_point m_deadline;
     bool m_ownLockFile = false;
-    // The lock file this writer made, so that it removes only its own.
-    dev_t m_device = 0;
-    ino_t m_inode = 0;
+    // What this writer wrote into its lock file, so that it removes only its own.
+    QByteArray m_holder;
     bool m_held = false;
     bool m_recordLocked = false;
     int m_error = 0;

@@ -45,8 +45,14 @@ int main(int argc, char** argv) {
         // Every tenth record is long, so appends of many sizes meet.
         const QString padding = n % 10 == 0 ? QString(20000, u'x') : QString();
         const QString comment = u"Record %1 of writer %2\nsecond line %1/%2 "_s.arg(n).arg(id) + padding;
-        if (!pbk::recordFeedback(file, QDateTime::currentDateTime(), u"Writer "_s + id, comment).appended())
+        const pbk::AppendOutcome outcome =
+            pbk::recordFeedback(file, QDateTime::currentDateTime(), u"Writer "_s + id, comment);
+        if (!outcome.appended()) {
+            std::fprintf(stderr, "record %d: %s (%d: %s)\n", n,
+                         qPrintable(pbk::feedbackOutcomeMessage(outcome)), int(outcome.result),
+                         qPrintable(outcome.error));
             return 1;
+        }
     }
     return 0;
 }

@@ -1,11 +1,11 @@
 #include "platform/AppendFile.h"
 #include "support/ChildProcess.h"
+#include "support/FeedbackRecords.h"
 #include "support/TestFiles.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QProcess>
-#include <QRegularExpression>
 #include <QSysInfo>
 #include <QTemporaryDir>
 #include <QTest>
@@ -51,48 +51,6 @@ const QString kWriter = QStringLiteral(PBK_FEEDBACK_WRITER);
 
 QString systemError(int error) {
     return QString::fromLocal8Bit(std::strerror(error));
-}
-
-// Reads the feedback records the writers left and checks that each is whole and that each writer's
-// records came in its order; the empty text when they are, else what is wrong.
-QString checkRecords(const QByteArray& bytes, int writers, int recordsEach) {
-    if (!bytes.endsWith("\r\n"))
-        return u"the file does not end with CR LF"_s;
-    QList<QByteArray> lines = bytes.split('\n');
-    lines.removeLast();
-    for (QByteArray& line : lines) {
-        if (!line.endsWith('\r'))
-            return u"a line ends in a bare LF: "_s + QString::fromLatin1(line.left(60));
-        line.chop(1);
-    }
-    if (lines.size() != writers * recordsEach * 5)
-        return u"%1 lines instead of %2"_s.arg(lines.size()).arg(writers * recordsEach * 5);
-    static const QRegularExpression stamp(
-        u"^Feedback recorded at: \\d\\d-[A-Z][a-z][a-z]-\\d\\d \\d\\d:\\d\\d:\\d\\d$"_s);
-    QList<int> next(writers, 1);
-    for (qsizetype i = 0; i < lines.size(); i += 5) {
-        const QString where = u"record at line %1: "_s.arg(i + 1);
-        if (!stamp.match(QString::fromLatin1(lines[i])).hasMatch())
-            return where + u"bad stamp line"_s;
-        const QByteArray signature = lines[i + 1];
-        if (!signature.startsWith("Submitted by: Writer "))
-            return where + u"bad name line"_s;
-        const int id = signature.mid(21).toInt();
-        if (id < 0 || id >= writers)
-            return where + u"unknown writer"_s;
-        const int n = next[id]++;
-        const QByteArray padding = n % 10 == 0 ? QByteArray(20000, 'x') : QByteArray();
-        if (lines[i + 2] != "Record " + QByteArray::number(n) + " of writer " + QByteArray::number(id) ||
-            lines[i + 3] !=
-                "second line " + QByteArray::number(n) + '/' + QByteArray::number(id) + ' ' + padding ||
-            lines[i + 4] != QByteArray(37, '-'))
-            return where + u"not record %1 of writer %2, or not whole"_s.arg(n).arg(id);
-    }
-    for (int id = 0; id < writers; ++id) {
-        if (next[id] != recordsEach + 1)
-            return u"writer %1 left %2 records"_s.arg(id).arg(next[id] - 1);
-    }
-    return QString();
 }
 
 } // namespace
@@ -249,7 +207,7 @@ void TestAppendFile::waitsWhileAnotherWriterHoldsTheLock() {
     QCOMPARE(::fcntl(fd, F_SETLK, &lock), 0);
     QVERIFY(writer.waitForFinished(-1));
     QCOMPARE(writer.exitCode(), 0);
-    QCOMPARE(checkRecords(test::readBytes(file).mid(earlier.size()), 1, 1), QString());
+    QCOMPARE(test::checkFeedbackRecords(test::readBytes(file).mid(earlier.size()), 1, 1), QString());
     QVERIFY(!QFileInfo::exists(file + u".lock"_s));
 }
 
@@ -270,11 +228,13 @@ void TestAppendFile::givesUpWhenTheLockIsHeldTooLong() {
         holding.start(kWriter, {u"--hold"_s, file});
         QVERIFY(holding.waitForReadyRead());
     } else if (holder == u"running"_s) {
-        test::writeFile(file + u".lock"_s, "pelbrook " +
-                                               QByteArray::number(QCoreApplication::applicationPid()) + ' ' +
-                                               QSysInfo::machineHostName().toUtf8() + '\n');
+        // The first process of this machine runs as long as the machine does; the lock is old enough to
+        // be looked into.
+        test::writeFile(file + u".lock/holder"_s,
+                        "pelbrook 1 " + QSysInfo::machineHostName().toUtf8() + " token\n",
+                        QDateTime::currentDateTime().addSecs(-10));
     } else {
-        test::writeFile(file + u".lock"_s, "pelbrook 1 another-workstation\n");
+        test::writeFile(file + u".lock/holder"_s, "pelbrook 1 another-workstation token\n");
     }
     const AppendOutcome outcome = appendText(NativePath(file), u"new\r\n"_s, std::chrono::milliseconds(300));
     QCOMPARE(outcome.result, AppendOutcome::Busy);
@@ -287,9 +247,10 @@ void TestAppendFile::takesOverALeftLockFile_data() {
     QTest::addColumn<QByteArray>("lock");
     QTest::addColumn<int>("ageSeconds");
     QTest::newRow("its process is gone from this machine")
-        << "pelbrook 999999999 " + QSysInfo::machineHostName().toUtf8() + '\n'
-        << 0;
-    QTest::newRow("older than any write, from another machine") << QByteArray("pelbrook 1 far-away\n") << 120;
+        << "pelbrook 999999999 " + QSysInfo::machineHostName().toUtf8() + " token\n"
+        << 5;
+    QTest::newRow("older than any write, from another machine")
+        << QByteArray("pelbrook 1 far-away token\n") << 120;
     QTest::newRow("empty and old") << QByteArray() << 120;
 }
 
@@ -297,10 +258,14 @@ void TestAppendFile::takesOverALeftLockFile() {
     QFETCH(QByteArray, lock);
     QFETCH(int, ageSeconds);
     const QString file = m_dir.filePath(u"left-%1.txt"_s.arg(QTest::currentDataTag()[0]));
-    test::writeFile(file + u".lock"_s, lock, QDateTime::currentDateTime().addSecs(-ageSeconds));
+    test::writeFile(file + u".lock/holder"_s, lock, QDateTime::currentDateTime().addSecs(-ageSeconds));
     QVERIFY(appendText(NativePath(file), u"new\r\n"_s, std::chrono::milliseconds(300)).appended());
     QCOMPARE(test::readBytes(file), QByteArray("new\r\n"));
     QVERIFY(!QFileInfo::exists(file + u".lock"_s));
+    // Nothing of the broken lock is left beside the file either.
+    QCOMPARE(
+        QDir(m_dir.path()).entryList({QFileInfo(file).fileName() + u"*"_s}, QDir::AllEntries | QDir::Hidden),
+        QStringList{QFileInfo(file).fileName()});
 }
 
 void TestAppendFile::neverWritesWhereItIsRedirected_data() {
@@ -354,7 +319,7 @@ void TestAppendFile::concurrentWritersLeaveEveryRecordWhole() {
         QCOMPARE(process->exitStatus(), QProcess::NormalExit);
         QCOMPARE(process->exitCode(), 0);
     }
-    QCOMPARE(checkRecords(test::readBytes(file), writers, recordsEach), QString());
+    QCOMPARE(test::checkFeedbackRecords(test::readBytes(file), writers, recordsEach), QString());
 }
 
 QTEST_GUILESS_MAIN(TestAppendFile)

@@ -19,10 +19,7 @@ namespace {
 const QDateTime kNow(QDate(2026, 3, 5), QTime(12, 0));
 
 QStringList listedNames(const Form3* window) {
-    QStringList names;
-    for (int i = 0; i < window->controls().List1->count(); ++i)
-        names.append(ListBox::fileName(window->controls().List1->item(i)));
-    return names;
+    return test::listedNames(window->controls().List1);
 }
 
 void selectRow(Form3* window, const QString& name) {
@@ -236,7 +233,7 @@ void TestArticleListWindow::displaysTheSelectedArticle() {
     QVERIFY(text && text->isVisible());
     QCOMPARE(text->directory(), m_news);
     QCOMPARE(text->file(), name);
-    const QString shown = withCrLf(text->controls().Text1->document()->toRawText());
+    const QString shown = test::shownText(text->controls().Text1);
     QCOMPARE(shown.section(u"\r\n"_s, 0, 0), firstLine.isEmpty() ? joinPath(m_news, name) : firstLine);
     QCOMPARE(shown.section(u"\r\n"_s, 1, 1), title);
     QVERIFY(window->isVisible());

@@ -18,7 +18,7 @@ const QDateTime kNow(QDate(2026, 3, 5), QTime(14, 7, 30));
 const QByteArray kArticle = "Network outage\r\nThe servers stop at 08:00.\r\n";
 
 QString shownText(const Form4* window) {
-    return withCrLf(window->controls().Text1->document()->toRawText());
+    return test::shownText(window->controls().Text1);
 }
 
 } // namespace

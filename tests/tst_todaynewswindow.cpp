@@ -17,7 +17,7 @@ using namespace pbk;
 namespace {
 
 QString shownText(const Form2* window) {
-    return withCrLf(window->controls().Text1->document()->toRawText());
+    return test::shownText(window->controls().Text1);
 }
 
 } // namespace

@@ -9,9 +9,26 @@
 #include <QString>
 #include <QTest>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+
 namespace pbk::test {
 
-// Writes bytes to path (creating its directory) and sets its modification time when one is given.
+// Sets the file's modification time, and its access time to the same moment in the same call. An SMB
+// client sends a file's times in one request and drops a change of one of them alone, so on a share a
+// fixture that set only the modification time would silently keep the old one.
+inline void setFileTimes(const QString& path, const QDateTime& modified) {
+    const qint64 msecs = modified.toMSecsSinceEpoch();
+    timespec times[2];
+    times[0].tv_sec = time_t(msecs / 1000);
+    times[0].tv_nsec = long(msecs % 1000) * 1000000;
+    times[1] = times[0];
+    if (::utimensat(AT_FDCWD, QFile::encodeName(path).constData(), times, 0) != 0)
+        qFatal("cannot set the times of fixture %s", qPrintable(path));
+}
+
+// Writes bytes to path (creating its directory) and sets its modification time (and access time) when one
+// is given.
 inline QString writeFile(const QString& path, const QByteArray& bytes, const QDateTime& modified = {}) {
     QDir().mkpath(QFileInfo(path).absolutePath());
     QFile file(path);
@@ -19,11 +36,8 @@ inline QString writeFile(const QString& path, const QByteArray& bytes, const QDa
         qFatal("cannot write fixture %s", qPrintable(path));
     file.write(bytes);
     file.close();
-    if (modified.isValid()) {
-        file.open(QIODevice::ReadWrite);
-        file.setFileTime(modified, QFileDevice::FileModificationTime);
-        file.close();
-    }
+    if (modified.isValid())
+        setFileTimes(path, modified);
     return path;
 }
 

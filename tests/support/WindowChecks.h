@@ -1,13 +1,17 @@
 #pragma once
 
-// Checks shared by the window suites: where a definition puts a control, which icon a window wears, and
-// the order in which the Tab key walks its controls.
+// Checks shared by the window suites: where a definition puts a control, which icon a window wears, the
+// order in which the Tab key walks its controls, and what a list or text box shows.
 
+#include "platform/TextFile.h"
 #include "platform/Twips.h"
+#include "windows/ListBox.h"
 
 #include <QApplication>
 #include <QIcon>
 #include <QImage>
+#include <QListWidget>
+#include <QPlainTextEdit>
 #include <QRect>
 #include <QTest>
 #include <QWidget>
@@ -37,6 +41,19 @@ inline QList<QWidget*> tabWalk(QWidget* window, int count) {
             QTest::keyClick(focus, Qt::Key_Tab);
     }
     return walk;
+}
+
+// The file names of a list's rows, top to bottom: the files the rows were built from.
+inline QStringList listedNames(const QListWidget* list) {
+    QStringList names;
+    for (int i = 0; i < list->count(); ++i)
+        names.append(ListBox::fileName(list->item(i)));
+    return names;
+}
+
+// What a text box shows, with CR LF line ends as the files have them.
+inline QString shownText(const QPlainTextEdit* box) {
+    return withCrLf(box->document()->toRawText());
 }
 
 } // namespace pbk::test

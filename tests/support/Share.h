@@ -1,0 +1,186 @@
+#pragma once
+
+// The SMB share that scripts/share.sh serves while the test command runs; PBK_SHARE names its folder, whose
+// share.env says where everything is. A test sees the share three ways: the server's own disk (what really
+// landed), each workstation's mount (as Pelbrook sees its drives), and smbclient (a third client changing a
+// file straight on the server). Where there is no share, why() says why and the share tests skip.
+
+#include "support/TestFiles.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QHash>
+#include <QProcess>
+#include <QStringList>
+#include <QTemporaryFile>
+
+#include <unistd.h>
+
+namespace pbk::test {
+
+class Share {
+public:
+    static Share fromEnvironment() {
+        using namespace Qt::StringLiterals;
+        Share share;
+        const QString folder = qEnvironmentVariable("PBK_SHARE");
+        if (folder.isEmpty()) {
+            share.m_why = u"No SMB share: the test command serves one (scripts/share.sh) and names it in "
+                          "PBK_SHARE"_s;
+            return share;
+        }
+        QFile unavailable(folder + u"/unavailable"_s);
+        if (unavailable.open(QIODevice::ReadOnly)) {
+            share.m_why = u"No SMB share: "_s + QString::fromLocal8Bit(unavailable.readAll()).trimmed();
+            return share;
+        }
+        QFile env(folder + u"/share.env"_s);
+        if (!env.open(QIODevice::ReadOnly)) {
+            share.m_why = u"No SMB share: "_s + env.fileName() + u" is missing"_s;
+            return share;
+        }
+        QHash<QString, QString> values;
+        for (const QByteArray& line : env.readAll().split('\n')) {
+            const qsizetype equals = line.indexOf('=');
+            if (equals > 0)
+                values.insert(QString::fromLocal8Bit(line.left(equals)),
+                              QString::fromLocal8Bit(line.mid(equals + 1)));
+        }
+        share.m_disk = values.value(u"SERVER_DISK"_s);
+        share.m_service = values.value(u"SERVICE"_s);
+        share.m_clientConf = values.value(u"SMB_CONF"_s);
+        share.m_credentials = values.value(u"CREDENTIALS"_s);
+        for (int n = 1; values.contains(u"MOUNT%1"_s.arg(n)); ++n)
+            share.m_mounts.append(values.value(u"MOUNT%1"_s.arg(n)));
+        if (share.m_mounts.size() < 2 || !QFileInfo(share.m_disk).isDir())
+            share.m_why = u"No SMB share: "_s + env.fileName() + u" names no server folder and two mounts"_s;
+        for (const QString& mount : share.m_mounts) {
+            if (!QFileInfo(mount).isDir())
+                share.m_why = u"No SMB share: "_s + mount + u" is not mounted"_s;
+        }
+        return share;
+    }
+
+    bool available() const { return m_why.isEmpty(); }
+    QString why() const { return m_why; }
+
+    QString disk() const { return m_disk; }
+    // The share as workstation 0 or 1 has it mounted.
+    QString mount(int workstation) const { return m_mounts.value(workstation); }
+
+    // Runs smbclient's command on the server from within the share's folder `folder`; the empty text when it
+    // succeeded, else what smbclient said.
+    QString smbclient(const QString& folder, const QString& command) const {
+        using namespace Qt::StringLiterals;
+        QProcess process;
+        process.setProcessChannelMode(QProcess::MergedChannels);
+        process.start(u"smbclient"_s, {m_service, u"-A"_s, m_credentials, u"-s"_s, m_clientConf, u"-D"_s,
+                                       folder, u"-c"_s, command});
+        if (!process.waitForFinished(30000))
+            return u"smbclient did not finish: "_s + process.errorString();
+        const QString output = QString::fromLocal8Bit(process.readAll());
+        if (process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0 ||
+            output.contains(u"NT_STATUS_"_s))
+            return u"smbclient %1: %2"_s.arg(command, output.trimmed());
+        return QString();
+    }
+
+private:
+    QString m_why;
+    QString m_disk;
+    QString m_service;
+    QString m_clientConf;
+    QString m_credentials;
+    QStringList m_mounts;
+};
+
+// A folder of one test's own on the share, made on the server's disk with the share's owner and removed
+// from there again, whatever the mounts make of it meanwhile. Its name has blanks and capitals in it, as
+// the folders on real shares do.
+class ShareFolder {
+public:
+    ShareFolder(const Share& share, const QString& name)
+        : m_share(share) {
+        using namespace Qt::StringLiterals;
+        static int made = 0;
+        m_name = u"Pelbrook test %1 %2 %3"_s.arg(name).arg(QCoreApplication::applicationPid()).arg(++made);
+        if (!QDir(share.disk()).mkdir(m_name))
+            qFatal("cannot make the share folder %s", qPrintable(m_name));
+        giveToShareOwner(onServer());
+    }
+    ~ShareFolder() { QDir(onServer()).removeRecursively(); }
+    ShareFolder(const ShareFolder&) = delete;
+    ShareFolder& operator=(const ShareFolder&) = delete;
+
+    // A path inside the folder on the server's own disk.
+    QString onServer(const QString& relative = QString()) const { return join(m_share.disk(), relative); }
+    // The same path as a workstation's mount shows it.
+    QString onMount(int workstation, const QString& relative = QString()) const {
+        return join(m_share.mount(workstation), relative);
+    }
+
+    // A folder inside this one on the server's disk, owned like everything there by the share's user.
+    QString makeOnServer(const QString& relative) const {
+        const QString path = onServer(relative);
+        if (!QDir().mkpath(path))
+            qFatal("cannot make %s", qPrintable(path));
+        for (QString folder = path; folder != onServer(); folder = QFileInfo(folder).absolutePath())
+            giveToShareOwner(folder);
+        return path;
+    }
+
+    // A file that is already on the server, as the support staff left it: written on its disk, owned by the
+    // share's user, with its modification time when one is given. Fixtures go there rather than through a
+    // mount: smbnetfs closes a written file on the server only some time after close() has returned, and
+    // that close sets the file's time to its own moment, over the time the fixture set meanwhile; and a
+    // file still open on the server cannot be renamed over.
+    QString writeOnServer(const QString& relative, const QByteArray& bytes,
+                          const QDateTime& modified = {}) const {
+        const qsizetype slash = relative.lastIndexOf(u'/');
+        if (slash > 0)
+            makeOnServer(relative.left(slash));
+        const QString path = writeFile(onServer(relative), bytes, modified);
+        giveToShareOwner(path);
+        return path;
+    }
+
+    // Replaces (or makes) the file on the server through smbclient, another client than either mount; the
+    // empty text when that worked, else what went wrong.
+    QString putThroughServer(const QString& relative, const QByteArray& bytes) const {
+        using namespace Qt::StringLiterals;
+        QTemporaryFile local;
+        if (!local.open() || local.write(bytes) != bytes.size() || !local.flush())
+            return u"cannot write a local copy for smbclient"_s;
+        const QFileInfo target(relative);
+        const QString folder = target.path() == u"."_s ? m_name : m_name + u'/' + target.path();
+        return m_share.smbclient(folder, u"put \"%1\" \"%2\""_s.arg(local.fileName(), target.fileName()));
+    }
+
+    // True when the workstation's mount can open a file of this folder again: a request the client
+    // refused may leave it unable to for a moment.
+    bool answers(int workstation) const {
+        using namespace Qt::StringLiterals;
+        const QString probe = u".probe"_s;
+        if (!QFile::exists(onServer(probe)))
+            writeOnServer(probe, "probe\r\n");
+        QFile file(onMount(workstation, probe));
+        return file.open(QIODevice::ReadOnly) && file.readAll() == "probe\r\n";
+    }
+
+private:
+    QString join(const QString& root, const QString& relative) const {
+        return root + u'/' + m_name + (relative.isEmpty() ? QString() : u'/' + relative);
+    }
+    void giveToShareOwner(const QString& path) const {
+        const QFileInfo disk(m_share.disk());
+        if (::chown(QFile::encodeName(path).constData(), disk.ownerId(), disk.groupId()) != 0)
+            qFatal("cannot give %s to the share's owner", qPrintable(path));
+    }
+
+    const Share& m_share;
+    QString m_name;
+};
+
+} // namespace pbk::test

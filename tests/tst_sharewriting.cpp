@@ -1,0 +1,199 @@
+// What a workstation writes to a real SMB share, checked on the server's own disk: the administrator's
+// update of an article (alone, and while another client has the article open), and the feedback (the main
+// window's test of the file, one comment, and two workstations appending at once), each through a smbnetfs
+// mount of the share that the test command serves with Samba.
+
+#include "support/FeedbackRecords.h"
+#include "support/Share.h"
+#include "support/TestFiles.h"
+#include "support/WindowFixture.h"
+#include "windows/PBK1-2-1.h"
+#include "windows/PBK1-3.h"
+#include "windows/PBK1.h"
+
+#include <QApplication>
+#include <QProcess>
+#include <QTest>
+
+using namespace Qt::StringLiterals;
+using namespace pbk;
+
+namespace {
+
+const QDateTime kNow(QDate(2026, 3, 5), QTime(14, 7, 30));
+const QString kArticleName = u"network outage saturday morning.txt"_s;
+const QByteArray kArticle = "  Network outage  \r\nThe servers stop at 08:00.\r\n";
+// The article as the update leaves it after "Back at 10:00." was added at its end.
+const QByteArray kUpdated = kArticle + "Back at 10:00.\r\n\r\nUpdated by Ann Admin: 05-Mar-26 14:07\r\n";
+
+QStringList filesIn(const QString& folder) {
+    return QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name);
+}
+
+} // namespace
+
+class TestShareWriting : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void cleanup();
+    void updateRewritesTheArticleOnTheServer();
+    void updateWhileAnotherClientHasTheArticleOpen_data();
+    void updateWhileAnotherClientHasTheArticleOpen();
+    void submittedFeedbackLandsOnTheServer();
+    void feedbackButtonOpensTheWindow_data();
+    void feedbackButtonOpensTheWindow();
+    void twoWorkstationsAppendingKeepEveryRecordWhole();
+
+private:
+    // Opens the article through workstation 0 as an administrator, adds a line at its end and clicks
+    // "&Update"; the messages it gave.
+    QStringList updateArticle(const test::ShareFolder& folder);
+
+    test::Share m_share;
+};
+
+void TestShareWriting::initTestCase() {
+    m_share = test::Share::fromEnvironment();
+    if (!m_share.available())
+        QSKIP(qPrintable(m_share.why()));
+}
+
+void TestShareWriting::cleanup() {
+    QTRY_VERIFY(QApplication::topLevelWidgets().isEmpty());
+}
+
+QStringList TestShareWriting::updateArticle(const test::ShareFolder& folder) {
+    test::WindowFixture f;
+    f.clock.moment = kNow;
+    f.state.AdminMode = true;
+    f.state.UserFullName = u"Ann Admin"_s;
+    Form4* window = f.director.showArticleText(folder.onMount(0, u"news"_s), kArticleName);
+    QTextCursor cursor(window->controls().Text1->document());
+    cursor.movePosition(QTextCursor::End);
+    cursor.insertText(u"Back at 10:00.\n"_s);
+    window->controls().Command2->click();
+    f.director.closeAll();
+    return f.dialogs.messages;
+}
+
+void TestShareWriting::updateRewritesTheArticleOnTheServer() {
+    test::ShareFolder folder(m_share, u"update"_s);
+    folder.writeOnServer(u"news/"_s + kArticleName, kArticle);
+    QCOMPARE(updateArticle(folder), QStringList{u"File "_s + kArticleName + u" has been updated"_s});
+    const QString onServer = folder.onServer(u"news/"_s + kArticleName);
+    QCOMPARE(test::readBytes(onServer), kUpdated);
+    // Nothing but the article is left in its folder, and it still belongs to the share's user.
+    QCOMPARE(filesIn(folder.onServer(u"news"_s)), QStringList{kArticleName});
+    QCOMPARE(QFileInfo(onServer).ownerId(), QFileInfo(m_share.disk()).ownerId());
+}
+
+void TestShareWriting::updateWhileAnotherClientHasTheArticleOpen_data() {
+    QTest::addColumn<int>("reader"); // the workstation that has the article open
+    QTest::newRow("open on the same workstation") << 0;
+    QTest::newRow("open on another workstation") << 1;
+}
+
+void TestShareWriting::updateWhileAnotherClientHasTheArticleOpen() {
+    QFETCH(int, reader);
+    test::ShareFolder folder(m_share, u"update while read"_s);
+    folder.writeOnServer(u"news/"_s + kArticleName, kArticle);
+    QFile reading(folder.onMount(reader, u"news/"_s + kArticleName));
+    QVERIFY(reading.open(QIODevice::ReadOnly));
+    const QStringList messages = updateArticle(folder);
+    reading.close();
+
+    // Never an update reported that did not happen, never a damaged article, nothing left beside it.
+    const QByteArray onServer = test::readBytes(folder.onServer(u"news/"_s + kArticleName));
+    const bool reported = messages == QStringList{u"File "_s + kArticleName + u" has been updated"_s};
+    QCOMPARE(onServer, reported ? kUpdated : kArticle);
+    QCOMPARE(filesIn(folder.onServer(u"news"_s)), QStringList{kArticleName});
+    QEXPECT_FAIL("",
+                 "The update's rename over the article is refused while another client has it open "
+                 "(EBUSY through the same mount, EEXIST through another), and there is no in-place "
+                 "write to fall back on yet",
+                 Abort);
+    QVERIFY2(reported, qPrintable(messages.join(u" | "_s)));
+}
+
+void TestShareWriting::submittedFeedbackLandsOnTheServer() {
+    test::ShareFolder folder(m_share, u"feedback"_s);
+    const QByteArray earlier =
+        "Feedback recorded at: 04-Mar-26 09:15:02\r\nSubmitted by: Bob\r\nMore paper\r\n" +
+        QByteArray(37, '-') + "\r\n";
+    test::WindowFixture f;
+    f.clock.moment = kNow;
+    f.state.UserFullName = u"Ann Smith"_s;
+    folder.writeOnServer(u"comments/feedback.txt"_s, earlier);
+    f.state.settings.FeedbackFile = folder.onMount(0, u"comments/feedback.txt"_s);
+    Form5* window = f.director.showFeedback();
+    window->controls().Text1->setPlainText(u"The café printer\njams on A3"_s);
+    window->controls().Command1->click();
+    QCOMPARE(f.dialogs.messages, QStringList{u"Your feedback has been recorded"_s});
+    QCOMPARE(test::readBytes(folder.onServer(u"comments/feedback.txt"_s)),
+             earlier +
+                 "Feedback recorded at: 05-Mar-26 14:07:30\r\nSubmitted by: Ann Smith\r\n"
+                 "The caf\xc3\xa9 printer\r\njams on A3\r\n" +
+                 QByteArray(37, '-') + "\r\n");
+    QCOMPARE(filesIn(folder.onServer(u"comments"_s)), QStringList{u"feedback.txt"_s});
+}
+
+void TestShareWriting::feedbackButtonOpensTheWindow_data() {
+    QTest::addColumn<bool>("exists");
+    QTest::newRow("the feedback file is there") << true;
+    QTest::newRow("no feedback file yet") << false;
+}
+
+void TestShareWriting::feedbackButtonOpensTheWindow() {
+    QFETCH(bool, exists);
+    test::ShareFolder folder(m_share, u"feedback button"_s);
+    const QByteArray earlier = exists ? QByteArray("A comment\r\n") : QByteArray();
+    test::WindowFixture f;
+    f.state.settings.FeedbackFile = folder.onMount(0, u"comments/feedback.txt"_s);
+    folder.makeOnServer(u"comments"_s);
+    if (exists)
+        folder.writeOnServer(u"comments/feedback.txt"_s, earlier);
+    QStringList messages;
+    bool opened = false;
+    {
+        Form1 form(f.state, f.services, f.director);
+        form.controls().Command3D5->click();
+        messages = f.dialogs.messages;
+        opened = f.director.feedback() != nullptr;
+        f.director.closeAll();
+    }
+    // A request the client refuses can leave the mount unable to open files for a moment.
+    QTRY_VERIFY(folder.answers(0));
+    QCOMPARE(test::readBytes(folder.onServer(u"comments/feedback.txt"_s)), earlier);
+    QCOMPARE(messages, QStringList());
+    QVERIFY(opened);
+    QVERIFY(QFileInfo(folder.onServer(u"comments/feedback.txt"_s)).isFile());
+}
+
+void TestShareWriting::twoWorkstationsAppendingKeepEveryRecordWhole() {
+    test::ShareFolder folder(m_share, u"two workstations"_s);
+    folder.writeOnServer(u"comments/feedback.txt"_s, QByteArray());
+    constexpr int writersEach = 2;
+    constexpr int recordsEach = 100;
+    std::vector<std::unique_ptr<QProcess>> writers;
+    for (int workstation = 0; workstation < 2; ++workstation) {
+        for (int i = 0; i < writersEach; ++i) {
+            const int id = workstation * writersEach + i;
+            writers.push_back(std::make_unique<QProcess>());
+            writers.back()->start(QStringLiteral(PBK_FEEDBACK_WRITER),
+                                  {folder.onMount(workstation, u"comments/feedback.txt"_s),
+                                   QString::number(id), QString::number(recordsEach)});
+        }
+    }
+    for (const auto& writer : writers) {
+        QVERIFY(writer->waitForFinished(120000));
+        QCOMPARE(writer->exitStatus(), QProcess::NormalExit);
+        QCOMPARE(writer->exitCode(), 0);
+    }
+    QCOMPARE(test::checkFeedbackRecords(test::readBytes(folder.onServer(u"comments/feedback.txt"_s)),
+                                        2 * writersEach, recordsEach),
+             QString());
+}
+
+QTEST_MAIN(TestShareWriting)
+#include "tst_sharewriting.moc"
