@@ -138,7 +138,8 @@ AppendOutcome appendText(const NativePath& path, QStringView text, std::chrono::
         // Take back what went in, so the next writer does not follow a half record: only while others are
         // held out, and only when the file ends with this writer's bytes.
         off_t now = 0;
-        if (lock.isExclusive() && currentLength(fd, now) && now > before && now <= before + off_t(bytes.size())) {
+        if (lock.isExclusive() && currentLength(fd, now) && now > before &&
+            now <= before + off_t(bytes.size())) {
             while (::ftruncate(fd, before) != 0 && errno == EINTR) {
             }
         }
