@@ -4,6 +4,8 @@ set -euo pipefail
 
 root=$(cd "$(dirname "$0")/.." && pwd)
 "$root/scripts/deps.sh"
+# What the package check needs, installed before the tests run side by side.
+"$root/scripts/check-package.sh" --deps
 "$root/scripts/printer.sh"
 
 echo "Checking the code format"
