@@ -87,6 +87,7 @@ private slots:
     void everyFocusableControlHasAName();
     void pictureButtonsCarryTheirDescriptionLine();
     void aMessageBoxIsReadWithItsText();
+    void anInputBoxNamesItsFieldByThePrompt();
 };
 
 void TestAccessibility::cleanup() {
@@ -207,6 +208,31 @@ void TestAccessibility::aMessageBoxIsReadWithItsText() {
     QCOMPARE(name, u"Pelbrook"_s);
     QCOMPARE(description, text);
     QCOMPARE(alertText, text);
+}
+
+void TestAccessibility::anInputBoxNamesItsFieldByThePrompt() {
+    const QString prompt = u"Please enter a word or phrase to search titles for"_s;
+    Found found;
+    QString field;
+    bool ran = false;
+    QTimer poll;
+    poll.setInterval(20);
+    connect(&poll, &QTimer::timeout, this, [&] {
+        QWidget* box = QApplication::activeModalWidget();
+        if (!box || ran)
+            return;
+        ran = true;
+        found = walkWindow(box);
+        if (QWidget* focus = QApplication::focusWidget())
+            field = QAccessible::queryAccessibleInterface(focus)->text(QAccessible::Name);
+        QTest::keyClick(box, Qt::Key_Escape);
+    });
+    poll.start();
+    QtDialogs dialogs;
+    QCOMPARE(dialogs.input(nullptr, prompt), QString());
+    QVERIFY(ran);
+    QVERIFY2(found.unnamed.isEmpty(), qPrintable(found.unnamed.join(u"; "_s)));
+    QCOMPARE(field, prompt);
 }
 
 QTEST_MAIN(TestAccessibility)
