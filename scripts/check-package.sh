@@ -74,6 +74,17 @@ version=$(env -u DISPLAY -u WAYLAND_DISPLAY "$unpacked/opt/pelbrook/pelbrook" --
     fail "the unpacked program does not answer --version"
 [ "$version" = "pelbrook $(dpkg-deb -f "$deb" Version)" ] || fail "--version says \"$version\""
 
+# Started through the installed link, the program reads the pbk.ini beside the program the link leads to.
+# A private mount namespace lends the scratch root's /opt to /opt, where the absolute link points.
+if [ "$(id -u)" -eq 0 ] && command -v unshare >/dev/null; then
+    settings=$(unshare -m sh -c 'mount --bind "$1/opt" /opt && env -u DISPLAY "$1/usr/bin/pelbrook" --help' \
+        sh "$unpacked" | grep "^Settings are read" || true)
+    [ "$settings" = "Settings are read once at start-up from /opt/pelbrook/pbk.ini" ] ||
+        fail "started through /usr/bin/pelbrook the program reads \"$settings\""
+else
+    echo "check-package: not root, so /usr/bin/pelbrook is not started"
+fi
+
 echo "check-package: desktop-file-validate"
 desktop-file-validate "$unpacked/$desktop" || fail "desktop-file-validate found errors"
 echo "check-package: appstreamcli validate --no-net"
