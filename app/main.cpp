@@ -1,3 +1,4 @@
+#include "app/CommandLine.h"
 #include "app/Startup.h"
 #include "platform/FileSystem.h"
 #include "platform/Fonts.h"
@@ -10,6 +11,10 @@
 using namespace Qt::StringLiterals;
 
 int main(int argc, char* argv[]) {
+    // "--help" and "--version" answer before any window or the single-instance lock.
+    if (const std::optional<int> answered = pbk::answerCommandLine(argc, argv))
+        return *answered;
+
     QApplication application(argc, argv);
     QApplication::setApplicationName(u"pelbrook"_s);
     QApplication::setFont(pbk::dialogFont());

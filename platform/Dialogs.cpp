@@ -10,6 +10,8 @@ namespace pbk {
 void QtDialogs::message(QWidget* parent, const QString& text) {
     QMessageBox box(QMessageBox::NoIcon, u"Pelbrook"_s, text, QMessageBox::Ok, parent);
     box.setTextFormat(Qt::PlainText);
+    // A screen reader announces the box by its title and description: the message itself.
+    box.setAccessibleDescription(text);
     box.exec();
 }
 

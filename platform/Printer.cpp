@@ -5,12 +5,15 @@
 #include <QFile>
 #include <QFont>
 #include <QFontMetricsF>
+#include <QPageLayout>
 #include <QPainter>
 #include <QPrinter>
 #include <QPrinterInfo>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+
+#include <algorithm>
 
 using namespace Qt::StringLiterals;
 
@@ -36,6 +39,24 @@ bool submitToQueue(const QString& lp, const QString& queue, const QString& pdf, 
         return false;
     }
     return process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
+}
+
+// Ordinary margins inside what the printer can print: 15 mm on every side, or the printer's own
+// unprintable strip where that is wider. Without a printer (a named PDF file) the page has no such strip.
+void setOrdinaryMargins(QPrinter& document, const QPrinterInfo& device) {
+    constexpr qreal kMarginMm = 15;
+    QMarginsF margins(kMarginMm, kMarginMm, kMarginMm, kMarginMm);
+    if (!device.isNull()) {
+        QPrinter native(device, QPrinter::HighResolution);
+        native.setPageSize(document.pageLayout().pageSize());
+        QPageLayout layout = native.pageLayout();
+        layout.setUnits(QPageLayout::Millimeter);
+        const QMarginsF minimum = layout.minimumMargins();
+        margins = QMarginsF(std::max(margins.left(), minimum.left()), std::max(margins.top(), minimum.top()),
+                            std::max(margins.right(), minimum.right()),
+                            std::max(margins.bottom(), minimum.bottom()));
+    }
+    document.setPageMargins(margins, QPageLayout::Millimeter);
 }
 
 // Where a job for the default printer goes once it is drawn.
@@ -129,9 +150,11 @@ std::unique_ptr<PrintJob> QtPrinter::begin() {
             return nullptr;
         if (defaultPrinter.defaultPageSize().isValid())
             printer->setPageSize(defaultPrinter.defaultPageSize());
+        setOrdinaryMargins(*printer, defaultPrinter);
         printer->setOutputFileName(spool->filePath(u"document.pdf"_s));
         queue = Queue{lp, defaultPrinter.printerName(), std::move(spool)};
     } else {
+        setOrdinaryMargins(*printer, QPrinterInfo());
         printer->setOutputFileName(m_pdfFile);
     }
     auto job = std::make_unique<QtPrintJob>(std::move(printer), std::move(queue));

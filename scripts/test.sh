@@ -6,6 +6,9 @@ set -euo pipefail
 
 root=$(cd "$(dirname "$0")/.." && pwd)
 "$root/scripts/deps.sh"
+# What the package check and the screenshots need, installed before the tests run side by side.
+"$root/scripts/check-package.sh" --deps
+"$root/scripts/screenshots.sh" --deps
 "$root/scripts/printer.sh"
 
 echo "Checking the code format"

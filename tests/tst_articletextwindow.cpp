@@ -157,9 +157,10 @@ void TestArticleTextWindow::anotherFileIsReadAfresh() {
 }
 
 void TestArticleTextWindow::printsTheStoredFileUncut() {
-    // Longer than the 80 characters the list's print keeps, and still within the width of the page.
-    const QString line90 = u"0123456789"_s.repeated(9);
-    test::writeFile(m_news + u"/LONG.TXT"_s, "Long lines\r\n" + line90.toLatin1() + "\r\n");
+    // Longer than the 80 characters the list's print keeps, and still within the width of the page
+    // beside its 15 mm left margin.
+    const QString line85 = u"0123456789"_s.repeated(8) + u"01234"_s;
+    test::writeFile(m_news + u"/LONG.TXT"_s, "Long lines\r\n" + line85.toLatin1() + "\r\n");
     const QString pdf = m_fixture->printToPdf();
     Form4* window = open(u"LONG.TXT"_s);
     QTest::keyClicks(window->controls().Text1, u"typed but not saved"_s);
@@ -170,7 +171,7 @@ void TestArticleTextWindow::printsTheStoredFileUncut() {
     QCOMPARE(lines.size(), 3);
     QCOMPARE(lines[0].text, u"File LONG.TXT"_s);
     QCOMPARE(lines[1].text, u"Long lines"_s);
-    QCOMPARE(lines[2].text, line90);
+    QCOMPARE(lines[2].text, line85);
     QVERIFY2(lines[0].height > lines[1].height * 1.1, "the heading is larger than the body");
 }
 

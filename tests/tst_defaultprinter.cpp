@@ -116,6 +116,10 @@ void TestDefaultPrinter::printsAnArticleOnTheDefaultPrinter() {
     QCOMPARE(lines[2].text, u"Second line of the body"_s);
     QCOMPARE(lines[3].text, u"Third line"_s);
     QVERIFY2(lines[0].height > lines[1].height * 1.1, "the heading is larger than the body");
+    // What the queue printed keeps inside margins of at least 15 mm, clear of any printer's unprintable
+    // strip.
+    const QString outside = test::lineOutsideMargins(lines);
+    QVERIFY2(outside.isEmpty(), qPrintable(outside));
 }
 
 QTEST_MAIN(TestDefaultPrinter)

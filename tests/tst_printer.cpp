@@ -16,6 +16,7 @@ private slots:
     void printsHeadingAndLinesInOrder();
     void cutsLinesOnlyWhenAsked();
     void startsANewPageWhenOneIsFull();
+    void startsInsideOrdinaryMargins();
     void dropsTheJobWhenTheFileCannotBeOpened();
     void dropsTheJobWhenTheFileFailsMidRead();
     void saysWhenThereIsNoPrinter();
@@ -59,6 +60,36 @@ void TestPrinter::startsANewPageWhenOneIsFull() {
     QCOMPARE(lines.size(), 151);
     QCOMPARE(lines.last().text, u"line 150"_s);
     QVERIFY(lines.last().page > 1);
+
+    // Every line keeps inside the margins, and a page is full before the next one starts: its last line
+    // ends less than two body lines above the bottom margin.
+    const QString outside = test::lineOutsideMargins(lines);
+    QVERIFY2(outside.isEmpty(), qPrintable(outside));
+    const double lineHeight = lines[2].top - lines[1].top;
+    for (qsizetype i = 1; i + 1 < lines.size(); ++i) {
+        if (lines[i + 1].page == lines[i].page)
+            continue;
+        QCOMPARE(lines[i + 1].text, u"line %1"_s.arg(i + 1));
+        const double room = lines[i].pageHeight - test::kLeastMarginPoints - lines[i].bottom;
+        QVERIFY2(room < 2 * lineHeight,
+                 qPrintable(u"page %1 ends %2 points early"_s.arg(lines[i].page).arg(room)));
+    }
+}
+
+void TestPrinter::startsInsideOrdinaryMargins() {
+    const QString article = test::writeFile(m_dir.filePath(u"MARGIN.TXT"_s), "Network outage\r\n");
+    const QString pdf = m_dir.filePath(u"margins.pdf"_s);
+    QtPrinter printer(pdf);
+    QCOMPARE(printFile(printer, u"Network News - file MARGIN.TXT"_s, NativePath(article)), PrintResult::Sent);
+    const QList<test::PdfLine> lines = test::pdfLines(pdf);
+    QCOMPARE(lines.size(), 2);
+    // The heading starts at the corner of 15 mm margins, which every printer can print, and no further in.
+    const double margin = test::kLeastMarginPoints;
+    QVERIFY2(lines[0].left >= margin - 0.1 && lines[0].left < margin + 1,
+             qPrintable(QString::number(lines[0].left)));
+    QVERIFY2(lines[0].top >= margin - 0.1 && lines[0].top < margin + 4,
+             qPrintable(QString::number(lines[0].top)));
+    QCOMPARE(lines[1].left, lines[0].left);
 }
 
 void TestPrinter::dropsTheJobWhenTheFileCannotBeOpened() {

@@ -38,6 +38,7 @@ private slots:
     void findsTheFileRegardlessOfCase();
     void aSpecialFileCountsAsMissing_data();
     void aSpecialFileCountsAsMissing();
+    void theInstalledExampleSetsEveryDefault();
 };
 
 void TestSettings::readsSettingLines_data() {
@@ -163,6 +164,64 @@ void TestSettings::aSpecialFileCountsAsMissing() {
     Settings settings;
     QVERIFY(!loadConfiguration(dir.path(), settings));
     QCOMPARE(settings.SupportNumber, u"x4222"_s);
+}
+
+// The package installs packaging/pbk.ini as the example that sites edit: each of its settings lines is
+// one the program reads, every setting appears once, and as shipped it changes nothing.
+void TestSettings::theInstalledExampleSetsEveryDefault() {
+    const QString example = QStringLiteral(PBK_PACKAGING_DIR "/pbk.ini");
+    const QStringList names{u"TodayFile"_s,    u"HelpFile"_s,     u"NewsDirectory"_s, u"NoticeDirectory"_s,
+                            u"FaqDirectory"_s, u"FeedbackFile"_s, u"SupportNumber"_s, u"AboutFile"_s,
+                            u"HelpViewer"_s,   u"NewsPeriod"_s,   u"NoticePeriod"_s,  u"NoticeCheckDays"_s,
+                            u"FaqCheckDays"_s, u"ScanPeriod"_s,   u"FirstForm"_s};
+    Settings unset;
+    unset.TodayFile = unset.HelpFile = unset.NewsDirectory = unset.NoticeDirectory = unset.FaqDirectory =
+        unset.FeedbackFile = unset.SupportNumber = unset.AboutFile = unset.HelpViewer = unset.FirstForm =
+            u"unset"_s;
+    unset.NewsPeriod = unset.NoticePeriod = unset.NoticeCheckDays = unset.FaqCheckDays = unset.ScanPeriod =
+        -1;
+    QStringList set;
+    for (const QByteArray& line : test::readBytes(example).split('\n')) {
+        if (!line.contains('='))
+            continue;
+        Settings settings = unset;
+        applyConfigurationLine(settings, QString::fromUtf8(line));
+        QStringList changed;
+        for (const QString& name : names) {
+            if (field(settings, name) != field(unset, name))
+                changed.append(name);
+        }
+        QVERIFY2(changed.size() == 1, line.constData());
+        set += changed;
+    }
+    set.sort();
+    QStringList all = names;
+    all.sort();
+    QCOMPARE(set, all);
+
+    QTemporaryDir dir;
+    QVERIFY(QFile::copy(example, dir.filePath(u"pbk.ini"_s)));
+    Settings settings;
+    QVERIFY(loadConfiguration(dir.path(), settings));
+    const QList<std::pair<QString, QVariant>> defaults{
+        {u"TodayFile"_s, u"f:\\local\\public\\motd"_s},
+        {u"HelpFile"_s, u"rowl.hlp"_s},
+        {u"NewsDirectory"_s, u"i:\\news"_s},
+        {u"NoticeDirectory"_s, u"i:\\news\\notice"_s},
+        {u"FaqDirectory"_s, u"i:\\news\\faq"_s},
+        {u"FeedbackFile"_s, u"i:\\news\\comments\\test.txt"_s},
+        {u"SupportNumber"_s, u"x4222"_s},
+        {u"AboutFile"_s, u"i:\\news\\pbkread.me"_s},
+        {u"HelpViewer"_s, u"xdg-open"_s},
+        {u"NewsPeriod"_s, 30.0},
+        {u"NoticePeriod"_s, 30.0},
+        {u"NoticeCheckDays"_s, 1.0},
+        {u"FaqCheckDays"_s, 7.0},
+        {u"ScanPeriod"_s, 5.0},
+        {u"FirstForm"_s, u"YES"_s},
+    };
+    for (const auto& [name, value] : defaults)
+        QCOMPARE(field(settings, name), value);
 }
 
 QTEST_GUILESS_MAIN(TestSettings)

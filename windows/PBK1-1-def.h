@@ -22,6 +22,7 @@ struct Form2Definition {
         form->setFont(dialogFont());
 
         Text1 = makeTextBox(form);
+        Text1->setAccessibleName(QStringLiteral("Today's News text"));
         placeControl(Text1, 120, 120, 7092, 3732);
         Command1 = new QPushButton(QStringLiteral("&Cancel"), form);
         placeControl(Command1, 3360, 3960, 972, 372);

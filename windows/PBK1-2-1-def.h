@@ -22,10 +22,13 @@ struct Form4Definition {
 
     void setup(QWidget* form) {
         setCaption(form, QString());
+        // The empty caption leaves a screen reader nothing to say for the window.
+        form->setAccessibleName(QStringLiteral("Article"));
         form->setWindowIcon(QIcon(QStringLiteral(":/pictures/moon-half.svg")));
         form->setFont(dialogFont());
 
         Text1 = makeTextBox(form);
+        Text1->setAccessibleName(QStringLiteral("Article text"));
         placeControl(Text1, 120, 120, 7092, 4332);
         Command1 = new QPushButton(QStringLiteral("&Cancel"), form);
         placeControl(Command1, 3360, 4560, 972, 492);

@@ -30,6 +30,10 @@ struct Form3Definition {
         List1 = new ListBox(form);
         List1->setSortingEnabled(false);
         placeControl(List1, 108, 132, 5532, 3672);
+        // Named after the collection in the caption: "Notice Board articles".
+        QObject::connect(form, &QWidget::windowTitleChanged, List1, [list = List1](const QString& title) {
+            list->setAccessibleName(title + QStringLiteral(" articles"));
+        });
         Command1 = new QPushButton(QStringLiteral("&Display full text"), form);
         placeControl(Command1, 5760, 120, 1452, 372);
         Command2 = new QPushButton(QStringLiteral("&Cancel"), form);

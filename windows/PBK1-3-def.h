@@ -30,6 +30,7 @@ struct Form5Definition {
         form->setWindowIcon(QIcon(QStringLiteral(":/pictures/moon-sliver-left.svg")));
 
         Text1 = new QPlainTextEdit(form);
+        Text1->setAccessibleName(QStringLiteral("Your comments"));
         // Lines wrap at word boundaries at the box's width; a word wider than the box breaks where it
         // must, since there is no horizontal scroll bar to reach the rest.
         Text1->setLineWrapMode(QPlainTextEdit::WidgetWidth);

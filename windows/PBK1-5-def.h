@@ -72,6 +72,7 @@ struct Form7Definition {
 
         List1 = new SortedListBox(form);
         List1->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        List1->setAccessibleName(QStringLiteral("Frequently Asked Questions"));
         placeControl(List1, 120, 120, 5532, 3672);
         Command4 = button(form, QStringLiteral("&Print FAQ"), 600);
         Command2 = button(form, QStringLiteral("&Cancel"), 3360);

@@ -51,6 +51,7 @@ struct Form1Definition {
         Label3 = statusLabel(form, 120, 1200, dialogFont());
         placeControl(Label3, 120, 1200, 2952, 252);
         Command8 = new QPushButton(QStringLiteral("?"), form);
+        Command8->setAccessibleName(QStringLiteral("About Pelbrook"));
         placeControl(Command8, 3060, 1200, 252, 252);
 
         struct Picture {

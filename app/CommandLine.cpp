@@ -1,0 +1,63 @@
+#include "app/CommandLine.h"
+
+#include "platform/FileSystem.h"
+#include "platform/Paths.h"
+
+#include <QCommandLineParser>
+#include <QCoreApplication>
+
+#include <cstdio>
+#include <cstdlib>
+
+using namespace Qt::StringLiterals;
+
+namespace pbk {
+
+namespace {
+
+void write(FILE* stream, const QString& text) {
+    std::fputs(text.toLocal8Bit().constData(), stream);
+}
+
+} // namespace
+
+std::optional<int> answerCommandLine(int argc, char* argv[]) {
+    if (argc <= 1)
+        return std::nullopt;
+    // A core application alone: it needs no display, so the answer comes even without one.
+    QCoreApplication application(argc, argv);
+    QCoreApplication::setApplicationName(u"pelbrook"_s);
+    QCoreApplication::setApplicationVersion(QStringLiteral(PBK_VERSION));
+
+    QCommandLineParser parser;
+    parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
+    parser.setApplicationDescription(
+        u"The office network's information point: Today's News, the detailed news and notice board\n"
+        "articles, the frequently asked questions, comments to the support staff and the network\n"
+        "user guide.\n\nSettings are read once at start-up from %1"_s.arg(
+            joinPath(programDirectory(), u"pbk.ini"_s)));
+    // Not Qt's help option: its "--help-all" would list Qt's own options, which are not taken here.
+    const QCommandLineOption help({u"h"_s, u"help"_s}, u"Displays this help."_s);
+    parser.addOption(help);
+    const QCommandLineOption version = parser.addVersionOption();
+
+    const QString program = QCoreApplication::applicationName();
+    if (!parser.parse(QCoreApplication::arguments()) || !parser.positionalArguments().isEmpty()) {
+        const QString error = parser.errorText().isEmpty()
+                                  ? u"Unexpected argument '%1'."_s.arg(parser.positionalArguments().first())
+                                  : parser.errorText();
+        write(stderr, u"%1: %2\nTry '%1 --help' for more information.\n"_s.arg(program, error));
+        return EXIT_FAILURE;
+    }
+    if (parser.isSet(help)) {
+        write(stdout, parser.helpText());
+        return EXIT_SUCCESS;
+    }
+    if (parser.isSet(version)) {
+        write(stdout, program + u' ' + QCoreApplication::applicationVersion() + u'\n');
+        return EXIT_SUCCESS;
+    }
+    return std::nullopt;
+}
+
+} // namespace pbk

@@ -1,0 +1,239 @@
+// What a screen reader finds: each window's accessibility tree, walked through QAccessible as an
+// assistive technology walks it, and the message box as it is announced.
+
+#include "platform/Dialogs.h"
+#include "support/ServiceFixture.h"
+#include "windows/FORM8.h"
+#include "windows/PBK1.h"
+
+#include <QAccessible>
+#include <QApplication>
+#include <QPointer>
+#include <QTest>
+#include <QTimer>
+
+using namespace Qt::StringLiterals;
+using namespace pbk;
+
+namespace {
+
+struct Found {
+    // The names of the focusable controls that are widgets, in the order of the tree.
+    QStringList controlNames;
+    // Every focusable element without a name, described by its role and object.
+    QStringList unnamed;
+};
+
+void walk(QAccessibleInterface* node, Found& found, int depth = 0) {
+    if (!node || depth > 32)
+        return;
+    const QAccessible::State state = node->state();
+    if (state.focusable && !state.invisible) {
+        const QString name = node->text(QAccessible::Name).trimmed();
+        QObject* object = node->object();
+        if (name.isEmpty()) {
+            found.unnamed.append(
+                u"role %1 %2 \"%3\""_s.arg(int(node->role()))
+                    .arg(object ? QString::fromLatin1(object->metaObject()->className()) : u"(item)"_s,
+                         object ? object->objectName() : QString()));
+        } else if (object && object->isWidgetType() && depth > 0) {
+            found.controlNames.append(name);
+        }
+    }
+    for (int i = 0; i < node->childCount(); ++i)
+        walk(node->child(i), found, depth + 1);
+}
+
+Found walkWindow(QWidget* window) {
+    Found found;
+    walk(QAccessible::queryAccessibleInterface(window), found);
+    return found;
+}
+
+QWidget* show(test::ServiceFixture& f, std::unique_ptr<Form1>& mainWindow, const QString& window) {
+    const Settings& s = f.state.settings;
+    if (window == u"main") {
+        mainWindow = std::make_unique<Form1>(f.state, f.services, f.director);
+        mainWindow->writeCaption();
+        mainWindow->show();
+        return mainWindow.get();
+    }
+    if (window == u"todayNews")
+        return f.director.showTodayNews();
+    if (window == u"newsList")
+        return f.director.showArticleList(u"News in Detail"_s, s.NewsDirectory);
+    if (window == u"noticeList")
+        return f.director.showArticleList(u"Notice Board"_s, s.NoticeDirectory);
+    if (window == u"articleText")
+        return f.director.showArticleText(s.NewsDirectory, u"NEWS1.TXT"_s);
+    if (window == u"feedback")
+        return f.director.showFeedback();
+    if (window == u"about")
+        return f.director.showAbout();
+    if (window == u"faq")
+        return f.director.showFaq(u"Frequently Asked Questions"_s, s.FaqDirectory);
+    if (window == u"status")
+        return f.director.showStatus();
+    qFatal("no window %s", qPrintable(window));
+}
+
+} // namespace
+
+class TestAccessibility : public QObject {
+    Q_OBJECT
+private slots:
+    void cleanup();
+    void everyFocusableControlHasAName_data();
+    void everyFocusableControlHasAName();
+    void pictureButtonsCarryTheirDescriptionLine();
+    void aMessageBoxIsReadWithItsText();
+    void anInputBoxNamesItsFieldByThePrompt();
+};
+
+void TestAccessibility::cleanup() {
+    QTRY_VERIFY(QApplication::topLevelWidgets().isEmpty());
+}
+
+void TestAccessibility::everyFocusableControlHasAName_data() {
+    QTest::addColumn<QString>("window");
+    QTest::addColumn<QString>("windowName");
+    QTest::addColumn<QStringList>("names");
+    QTest::newRow("main window") << u"main"_s << QString()
+                                 << QStringList{u"Exit"_s,          u"About Pelbrook"_s,
+                                                u"Today's News"_s,  u"News in Detail"_s,
+                                                u"Notice Board"_s,  u"Frequently Asked Questions"_s,
+                                                u"User Feedback"_s, u"Network User Guide"_s};
+    QTest::newRow("Today's News") << u"todayNews"_s << u"Today's News"_s
+                                  << QStringList{u"Today's News text"_s, u"Cancel"_s};
+    QTest::newRow("News in Detail list") << u"newsList"_s << u"News in Detail"_s
+                                         << QStringList{u"News in Detail articles"_s, u"Display full text"_s,
+                                                        u"Cancel"_s, u"All articles"_s, u"Print article"_s};
+    QTest::newRow("Notice Board list")
+        << u"noticeList"_s << u"Notice Board"_s
+        << QStringList{u"Notice Board articles"_s, u"Display full text"_s, u"Cancel"_s, u"Print article"_s};
+    QTest::newRow("article text") << u"articleText"_s << u"Article"_s
+                                  << QStringList{u"Article text"_s, u"Cancel"_s, u"Update"_s, u"Print"_s};
+    QTest::newRow("feedback") << u"feedback"_s << u"User Feedback"_s
+                              << QStringList{u"Your comments"_s, u"Submit"_s, u"Clear"_s, u"Cancel"_s,
+                                             u"View"_s};
+    QTest::newRow("About") << u"about"_s << u"About PBK"_s << QStringList{u"Continue"_s};
+    QTest::newRow("FAQ") << u"faq"_s << u"Frequently Asked Questions"_s
+                         << QStringList{u"Frequently Asked Questions"_s,
+                                        u"Print FAQ"_s,
+                                        u"Cancel"_s,
+                                        u"Display full text"_s,
+                                        u"Search"_s,
+                                        u"Clear search"_s,
+                                        u"Full text search"_s};
+    QTest::newRow("status panel") << u"status"_s << u"Pelbrook Status"_s << QStringList{};
+}
+
+void TestAccessibility::everyFocusableControlHasAName() {
+    QFETCH(QString, window);
+    QFETCH(QString, windowName);
+    QFETCH(QStringList, names);
+    test::ServiceFixture f;
+    f.state.AdminMode = true; // every button shows
+    std::unique_ptr<Form1> mainWindow;
+    QWidget* shown = show(f, mainWindow, window);
+    QVERIFY(shown);
+    QVERIFY(QTest::qWaitForWindowExposed(shown));
+
+    const Found found = walkWindow(shown);
+    QVERIFY2(found.unnamed.isEmpty(), qPrintable(found.unnamed.join(u"; "_s)));
+    QStringList sorted = found.controlNames;
+    QStringList expected = names;
+    sorted.sort();
+    expected.sort();
+    QCOMPARE(sorted.join(u" / "_s), expected.join(u" / "_s));
+    QAccessibleInterface* top = QAccessible::queryAccessibleInterface(shown);
+    if (!windowName.isEmpty())
+        QCOMPARE(top->text(QAccessible::Name), windowName);
+    else
+        QVERIFY(!top->text(QAccessible::Name).isEmpty()); // the main window's caption is the clock
+
+    f.director.closeAll();
+    mainWindow.reset();
+}
+
+void TestAccessibility::pictureButtonsCarryTheirDescriptionLine() {
+    test::ServiceFixture f;
+    Form1 form(f.state, f.services, f.director);
+    form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    const QStringList descriptions{u"Network News"_s,   u"Detailed News"_s,
+                                   u"Bulletin board"_s, u"Frequently asked questions"_s,
+                                   u"User feedback"_s,  u"Start Network Help"_s};
+    for (int i = 0; i < 6; ++i) {
+        SSCommand* button = form.controls().pictureButton(i);
+        QAccessibleInterface* node = QAccessible::queryAccessibleInterface(button);
+        QCOMPARE(node->role(), QAccessible::Button);
+        QCOMPARE(node->text(QAccessible::Description), descriptions[i]);
+        // Moving the pointer over the button shows the same line that the screen reader speaks.
+        QTest::mouseMove(button, button->rect().center());
+        QTRY_COMPARE(form.controls().Label3->text(), descriptions[i]);
+    }
+    QCOMPARE(QAccessible::queryAccessibleInterface(form.controls().Command8)->text(QAccessible::Description),
+             u"About this program"_s);
+}
+
+void TestAccessibility::aMessageBoxIsReadWithItsText() {
+    const QString text = u"There are no Notice Board files available"_s;
+    QString role, name, description, alertText;
+    bool ran = false;
+    QTimer poll;
+    poll.setInterval(20);
+    connect(&poll, &QTimer::timeout, this, [&] {
+        QWidget* box = QApplication::activeModalWidget();
+        if (!box || ran)
+            return;
+        ran = true;
+        QAccessibleInterface* node = QAccessible::queryAccessibleInterface(box);
+        role = QString::number(int(node->role()));
+        name = node->text(QAccessible::Name);
+        description = node->text(QAccessible::Description);
+        // The text that a reader speaks after the title: the label with the message, when it is named.
+        for (int i = 0; i < node->childCount(); ++i) {
+            QAccessibleInterface* child = node->child(i);
+            if (child->role() == QAccessible::StaticText && !child->text(QAccessible::Name).isEmpty())
+                alertText += child->text(QAccessible::Name);
+        }
+        QTest::keyClick(box, Qt::Key_Return);
+    });
+    poll.start();
+    QtDialogs dialogs;
+    dialogs.message(nullptr, text);
+    QVERIFY(ran);
+    QCOMPARE(role, QString::number(int(QAccessible::AlertMessage)));
+    QCOMPARE(name, u"Pelbrook"_s);
+    QCOMPARE(description, text);
+    QCOMPARE(alertText, text);
+}
+
+void TestAccessibility::anInputBoxNamesItsFieldByThePrompt() {
+    const QString prompt = u"Please enter a word or phrase to search titles for"_s;
+    Found found;
+    QString field;
+    bool ran = false;
+    QTimer poll;
+    poll.setInterval(20);
+    connect(&poll, &QTimer::timeout, this, [&] {
+        QWidget* box = QApplication::activeModalWidget();
+        if (!box || ran)
+            return;
+        ran = true;
+        found = walkWindow(box);
+        if (QWidget* focus = QApplication::focusWidget())
+            field = QAccessible::queryAccessibleInterface(focus)->text(QAccessible::Name);
+        QTest::keyClick(box, Qt::Key_Escape);
+    });
+    poll.start();
+    QtDialogs dialogs;
+    QCOMPARE(dialogs.input(nullptr, prompt), QString());
+    QVERIFY(ran);
+    QVERIFY2(found.unnamed.isEmpty(), qPrintable(found.unnamed.join(u"; "_s)));
+    QCOMPARE(field, prompt);
+}
+
+QTEST_MAIN(TestAccessibility)
+#include "tst_accessibility.moc"
