@@ -3,6 +3,7 @@
 #include "platform/FileSystem.h"
 #include "platform/Paths.h"
 
+#include <QCryptographicHash>
 #include <QFileInfo>
 #include <QSaveFile>
 #include <QStringDecoder>
@@ -28,6 +29,16 @@ constexpr std::array<char16_t, 32> kHighControls = {
 
 constexpr qsizetype kChunkSize = 64 * 1024;
 constexpr qsizetype kFirstChunkSize = 4 * 1024;
+constexpr auto kDigest = QCryptographicHash::Sha256;
+
+FileIdentity identityOf(const struct stat& st, qint64 size, QByteArray digest) {
+    FileIdentity identity;
+    identity.size = size;
+    identity.modifiedSeconds = qint64(st.st_mtim.tv_sec);
+    identity.modifiedNanoseconds = qint64(st.st_mtim.tv_nsec);
+    identity.digest = std::move(digest);
+    return identity;
+}
 
 // Reads every line; false (error receives the system's text) when the file did not open or a read failed
 // part-way.
@@ -135,6 +146,17 @@ std::optional<QDateTime> LineReader::modificationTime() const {
     return fileTime(st.st_mtim);
 }
 
+void LineReader::trackIdentity() {
+    m_digest = std::make_unique<QCryptographicHash>(kDigest);
+}
+
+std::optional<FileIdentity> LineReader::identity() const {
+    struct stat st {};
+    if (!m_digest || !m_atEnd || m_readFailed || ::fstat(m_fd, &st) != 0)
+        return std::nullopt;
+    return identityOf(st, m_bytesRead, m_digest->result());
+}
+
 LineReader::~LineReader() {
     if (m_fd >= 0)
         ::close(m_fd);
@@ -180,6 +202,9 @@ bool LineReader::nextRawLine(QByteArray& raw) {
             return false;
         }
         m_buffer.resize(old + got);
+        m_bytesRead += got;
+        if (m_digest)
+            m_digest->addData(QByteArrayView(m_buffer).sliced(old));
         if (got == 0)
             m_atEnd = true;
     }
@@ -212,17 +237,22 @@ std::optional<TextDocument> readTextFile(const NativePath& path, QString* error)
     TextDocument document;
     {
         LineReader reader(path);
+        reader.trackIdentity();
         if (!readAll(reader, document.lines, error))
             return std::nullopt;
         document.encoding = reader.encoding();
-        if (!reader.decodedAmbiguously())
+        if (!reader.decodedAmbiguously()) {
+            document.identity = reader.identity().value_or(FileIdentity());
             return document;
+        }
     }
     // The file proved to be Windows-1252 after earlier lines had been read as UTF-8: read it again whole.
     LineReader reader(path, TextEncoding::Windows1252);
+    reader.trackIdentity();
     document.lines.clear();
     if (!readAll(reader, document.lines, error))
         return std::nullopt;
+    document.identity = reader.identity().value_or(FileIdentity());
     return document;
 }
 

@@ -2,11 +2,15 @@
 
 #include "platform/Paths.h"
 
+#include <QByteArray>
 #include <QDateTime>
 #include <QString>
 #include <QStringList>
 
+#include <memory>
 #include <optional>
+
+class QCryptographicHash;
 
 namespace pbk {
 
@@ -19,6 +23,19 @@ QString decodeText(QByteArrayView bytes, TextEncoding encoding);
 QByteArray encodeText(QStringView text, TextEncoding encoding);
 // The characters of text that the encoding cannot hold, each once, in the order they first occur.
 QString missingCharacters(QStringView text, TextEncoding encoding);
+
+// What a file held when it was read, so that a writer can tell before writing it back whether anyone has
+// changed it since: its length, its modification time to the nanosecond and a digest of every byte. The
+// device and inode are left out on purpose: share clients (FUSE mounts) renumber the inodes of files that
+// nobody touched, and what matters is the content.
+struct FileIdentity {
+    qint64 size = 0;
+    qint64 modifiedSeconds = 0;
+    qint64 modifiedNanoseconds = 0;
+    QByteArray digest;
+
+    friend bool operator==(const FileIdentity&, const FileIdentity&) = default;
+};
 
 // Reads a text file line by line. A line ends at CR, CR LF or LF, which is not part of the line; a final
 // line without an end is still a line. The file is read in pieces, so a caller that stops early (a search
@@ -46,6 +63,12 @@ public:
     // The open file's last-modification time, asked of the open file itself.
     std::optional<QDateTime> modificationTime() const;
 
+    // Keeps a digest of every byte read, for identity(); call it before the first readLine().
+    void trackIdentity();
+    // What the file held, once readLine() has reached its end without an error; nullopt before that, after
+    // a failed read, or when trackIdentity() was not called.
+    std::optional<FileIdentity> identity() const;
+
     // The encoding the lines were decoded in so far.
     TextEncoding encoding() const { return m_encoding; }
     // True when a line decoded as UTF-8 held non-ASCII text before the file turned out not to be UTF-8:
@@ -67,11 +90,15 @@ private:
     bool m_ambiguous = false;
     TextEncoding m_encoding = TextEncoding::Utf8;
     QString m_error;
+    qint64 m_bytesRead = 0;
+    std::unique_ptr<QCryptographicHash> m_digest;
 };
 
 struct TextDocument {
     QStringList lines;
     TextEncoding encoding = TextEncoding::Utf8;
+    // The file as it was when these lines were read from it.
+    FileIdentity identity;
 };
 
 // Reads every line of a file; nullopt when it cannot be opened or a read fails part-way (error receives the
