@@ -21,10 +21,12 @@ QString rewrittenArticle(const QString& displayText, const QString& fullName, co
 }
 
 UpdateOutcome updateArticle(const NativePath& path, const QString& displayText, const QString& fullName,
-                            const QDateTime& now, TextEncoding encoding) {
+                            const QDateTime& now, TextEncoding encoding,
+                            const std::optional<FileIdentity>& loaded, std::chrono::milliseconds wait) {
     UpdateOutcome outcome;
-    outcome.written = replaceTextFile(path, rewrittenArticle(displayText, fullName, now), encoding);
-    if (outcome.written)
+    outcome.replace =
+        replaceTextFile(path, rewrittenArticle(displayText, fullName, now), encoding, loaded, wait);
+    if (outcome.replace.replaced())
         outcome.reread = readTextFile(path);
     return outcome;
 }

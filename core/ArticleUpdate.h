@@ -22,13 +22,16 @@ QString updateStamp(const QString& fullName, const QDateTime& now);
 QString rewrittenArticle(const QString& displayText, const QString& fullName, const QDateTime& now);
 
 struct UpdateOutcome {
-    bool written = false;               // false: the old file is untouched
+    ReplaceOutcome replace;             // what became of the file (replace.replaced(): it was rewritten)
     std::optional<TextDocument> reread; // the rewritten file as read back; nullopt when it cannot be
 };
 
-// Replaces the article safely (see replaceTextFile) with the rewritten text in the given encoding, then
-// reads it back.
+// Rewrites the article with the edited text and an update stamp, in the encoding it was read in, unless
+// it changed since it was read (loaded: its identity then, nullopt when there was no file): see
+// replaceTextFile(). Then reads it back.
 UpdateOutcome updateArticle(const NativePath& path, const QString& displayText, const QString& fullName,
-                            const QDateTime& now, TextEncoding encoding);
+                            const QDateTime& now, TextEncoding encoding,
+                            const std::optional<FileIdentity>& loaded,
+                            std::chrono::milliseconds wait = SharedLock::kDefaultWait);
 
 } // namespace pbk

@@ -129,15 +129,16 @@ SharedLock::SharedLock(const NativePath& path, std::chrono::milliseconds wait)
             m_holder = holderText();
             const int fd = ::open(holderFile(lockPath).constData(),
                                   O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
-            if (fd >= 0) {
-                // A lock without its note still holds; it goes stale by its age.
-                const bool written =
-                    ::write(fd, m_holder.constData(), size_t(m_holder.size())) == ssize_t(m_holder.size());
-                Q_UNUSED(written)
+            // A lock without its note still holds; it goes stale by its age, and its maker knows it by the
+            // empty note.
+            if (fd < 0 ||
+                ::write(fd, m_holder.constData(), size_t(m_holder.size())) != ssize_t(m_holder.size()))
+                m_holder.clear();
+            if (fd >= 0)
                 ::close(fd);
-            }
             m_ownLockFile = true;
             m_held = true;
+            m_taken = std::chrono::steady_clock::now();
             return;
         }
         const int error = errno;
@@ -162,8 +163,14 @@ SharedLock::SharedLock(const NativePath& path, std::chrono::milliseconds wait)
 }
 
 SharedLock::~SharedLock() {
-    // Only this holder's own lock goes: one broken as stale meanwhile may belong to a new holder.
-    if (m_ownLockFile && readHolder(m_lockFile.encoded()) == m_holder)
+    if (!m_ownLockFile)
+        return;
+    // Only this holder's own lock goes. Nobody breaks a lock whose holder runs before it is a minute old,
+    // so a shorter hold is surely still this one's; its note is not read back then, since a share client
+    // may refuse to open a file it has just closed (SMB reports the close to the server late).
+    const bool surelyOwn =
+        std::chrono::steady_clock::now() - m_taken < std::chrono::seconds(kStaleAfterSeconds - 10);
+    if (surelyOwn || readHolder(m_lockFile.encoded()) == m_holder)
         removeLock(m_lockFile.encoded());
 }
 

@@ -45,6 +45,7 @@ public:
 private:
     NativePath m_lockFile;
     std::chrono::steady_clock::time_point m_deadline;
+    std::chrono::steady_clock::time_point m_taken;
     bool m_ownLockFile = false;
     // What this writer wrote into its lock file, so that it removes only its own.
     QByteArray m_holder;

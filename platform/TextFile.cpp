@@ -3,15 +3,18 @@
 #include "platform/FileSystem.h"
 #include "platform/Paths.h"
 
-#include <QFileInfo>
-#include <QSaveFile>
+#include <QCryptographicHash>
+#include <QFile>
+#include <QScopeGuard>
 #include <QStringDecoder>
 
 #include <array>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 using namespace Qt::StringLiterals;
@@ -28,6 +31,16 @@ constexpr std::array<char16_t, 32> kHighControls = {
 
 constexpr qsizetype kChunkSize = 64 * 1024;
 constexpr qsizetype kFirstChunkSize = 4 * 1024;
+constexpr auto kDigest = QCryptographicHash::Sha256;
+
+FileIdentity identityOf(const struct stat& st, qint64 size, QByteArray digest) {
+    FileIdentity identity;
+    identity.size = size;
+    identity.modifiedSeconds = qint64(st.st_mtim.tv_sec);
+    identity.modifiedNanoseconds = qint64(st.st_mtim.tv_nsec);
+    identity.digest = std::move(digest);
+    return identity;
+}
 
 // Reads every line; false (error receives the system's text) when the file did not open or a read failed
 // part-way.
@@ -137,6 +150,17 @@ std::optional<QDateTime> LineReader::modificationTime() const {
     return fileTime(timespec{time_t(m_modifiedSeconds), m_modifiedNanoseconds});
 }
 
+void LineReader::trackIdentity() {
+    m_digest = std::make_unique<QCryptographicHash>(kDigest);
+}
+
+std::optional<FileIdentity> LineReader::identity() const {
+    struct stat st {};
+    if (!m_digest || !m_atEnd || m_readFailed || ::fstat(m_fd, &st) != 0)
+        return std::nullopt;
+    return identityOf(st, m_bytesRead, m_digest->result());
+}
+
 LineReader::~LineReader() {
     if (m_fd >= 0)
         ::close(m_fd);
@@ -182,6 +206,9 @@ bool LineReader::nextRawLine(QByteArray& raw) {
             return false;
         }
         m_buffer.resize(old + got);
+        m_bytesRead += got;
+        if (m_digest)
+            m_digest->addData(QByteArrayView(m_buffer).sliced(old));
         if (got == 0)
             m_atEnd = true;
     }
@@ -219,17 +246,22 @@ std::optional<TextDocument> readTextFile(const NativePath& path, QString* error)
     TextDocument document;
     {
         LineReader reader(path);
+        reader.trackIdentity();
         if (!readAll(reader, document.lines, error))
             return std::nullopt;
         document.encoding = reader.encoding();
-        if (!reader.decodedAmbiguously())
+        if (!reader.decodedAmbiguously()) {
+            document.identity = reader.identity().value_or(FileIdentity());
             return document;
+        }
     }
     // The file proved to be Windows-1252 after earlier lines had been read as UTF-8: read it again whole.
     LineReader reader(path, TextEncoding::Windows1252);
+    reader.trackIdentity();
     document.lines.clear();
     if (!readAll(reader, document.lines, error))
         return std::nullopt;
+    document.identity = reader.identity().value_or(FileIdentity());
     return document;
 }
 
@@ -262,50 +294,219 @@ bool isValidUtf8(QByteArrayView bytes) {
     return decodeUtf8(bytes).has_value();
 }
 
-bool replaceTextFile(const NativePath& path, QStringView text, TextEncoding encoding, QString* error) {
-    const auto fail = [error](const QString& why) {
-        if (error)
-            *error = why;
-        return false;
-    };
-    if (!path.isValid())
-        return fail(systemErrorText(ENOENT));
-    const QString& local = path.path();
-    const QByteArray native = path.encoded();
-    struct stat old {};
-    const bool exists = ::stat(native.constData(), &old) == 0;
-    if (exists) {
-        if (S_ISDIR(old.st_mode))
-            return fail(systemErrorText(EISDIR));
-        // The rename needs only the directory's permission: ask the file itself, as an in-place write would.
-        const int fd = ::open(native.constData(), O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-        if (fd < 0)
-            return fail(systemErrorText(errno));
-        ::close(fd);
-    }
+namespace {
 
-    QSaveFile file(local);
-    if (!file.open(QIODevice::WriteOnly))
-        return fail(file.errorString());
-    if (exists) {
-        // Only root may give a file away; a member of its group may still keep the group. A change of
-        // owner clears the set-id bits, so the mode comes last.
-        const int fd = file.handle();
-        const bool ownerKept =
-            ::fchown(fd, old.st_uid, old.st_gid) == 0 || ::fchown(fd, uid_t(-1), old.st_gid) == 0;
-        Q_UNUSED(ownerKept)
-        ::fchmod(fd, old.st_mode & 07777);
+ReplaceOutcome replaceOutcome(ReplaceOutcome::Result result, int error = 0) {
+    ReplaceOutcome outcome;
+    outcome.result = result;
+    if (error != 0)
+        outcome.error = systemErrorText(error);
+    return outcome;
+}
+
+// Writes every byte at offset; false with the error when the file takes only part of them.
+bool writeAllAt(int fd, QByteArrayView bytes, off_t offset, int& error) {
+    while (!bytes.isEmpty()) {
+        const ssize_t written = ::pwrite(fd, bytes.data(), std::size_t(bytes.size()), offset);
+        if (written < 0 && errno == EINTR)
+            continue;
+        if (written <= 0) {
+            error = written < 0 ? errno : EIO;
+            return false;
+        }
+        bytes = bytes.sliced(written);
+        offset += written;
     }
-    // Qt's commit() renames even when the last flush came up short (a full disk), and does not report a
-    // failed sync: flush and sync here, and commit only what is wholly on the disk.
-    const QByteArray bytes = encodeText(text, encoding);
-    if (file.write(bytes) != bytes.size() || !file.flush())
-        return fail(file.errorString());
-    if (::fsync(file.handle()) != 0)
-        return fail(systemErrorText(errno));
-    if (!file.commit())
-        return fail(file.errorString());
     return true;
+}
+
+// Reads the whole open file from its start.
+bool readWhole(int fd, QByteArray& bytes, int& error) {
+    bytes.clear();
+    for (;;) {
+        const qsizetype old = bytes.size();
+        bytes.resize(old + kChunkSize);
+        const ssize_t got = ::pread(fd, bytes.data() + old, std::size_t(kChunkSize), off_t(old));
+        const int failure = errno;
+        bytes.resize(old + qMax<ssize_t>(got, 0));
+        if (got < 0 && failure == EINTR)
+            continue;
+        if (got < 0) {
+            error = failure;
+            return false;
+        }
+        if (got == 0)
+            return true;
+    }
+}
+
+bool cutTo(int fd, qsizetype size, int& error) {
+    while (::ftruncate(fd, off_t(size)) != 0) {
+        if (errno != EINTR) {
+            error = errno;
+            return false;
+        }
+    }
+    return true;
+}
+
+// A share may report a full disk or a lost connection only when the data is flushed. A file system that
+// has no sync (EINVAL) has nothing more to do.
+bool sync(int fd, int& error) {
+    if (::fsync(fd) == 0 || errno == EINVAL)
+        return true;
+    error = errno;
+    return false;
+}
+
+QString directoryOf(const QString& path) {
+    const qsizetype slash = path.lastIndexOf(u'/');
+    return slash > 0 ? path.left(slash) : (slash == 0 ? u"/"_s : u"."_s);
+}
+
+// The rename makes a new inode under this one name: only right when that is all the file is.
+bool renameKeepsEverything(const NativePath& path, int fd, const struct stat& st) {
+    if (st.st_nlink != 1)
+        return false;
+    struct stat named {};
+    // The name must be the very file that is open: not a link to it, nor something put there since.
+    if (::lstat(path.encoded().constData(), &named) != 0 || named.st_dev != st.st_dev ||
+        named.st_ino != st.st_ino)
+        return false;
+    // ACLs are extended attributes too.
+    const ssize_t attributes = ::flistxattr(fd, nullptr, 0);
+    return attributes == 0 || (attributes < 0 && errno == ENOTSUP);
+}
+
+enum class Rename { Done, NotPossible, Failed };
+
+// Writes bytes into a temporary file beside the file, gives it the old file's owner, group and mode,
+// syncs it and renames it over the file. NotPossible, with nothing changed, where the directory takes no
+// new file, the owner or mode cannot be kept, or the file server refuses the rename (as SMB does for a
+// file another client holds open).
+Rename renameOver(const NativePath& path, const struct stat& old, QByteArrayView bytes, int& error) {
+    const QString& local = path.path();
+    const qsizetype slash = local.lastIndexOf(u'/');
+    QByteArray temporary = QFile::encodeName(local.left(slash + 1) + u'.' + local.mid(slash + 1)) + ".XXXXXX";
+    const int fd = ::mkostemp(temporary.data(), O_CLOEXEC);
+    if (fd < 0)
+        return Rename::NotPossible;
+    bool renamed = false;
+    const auto cleanUp = qScopeGuard([&] {
+        ::close(fd);
+        if (!renamed)
+            ::unlink(temporary.constData());
+    });
+    // Only root may give a file away; a member of its group may still keep the group. A change of owner
+    // clears the set-id bits, so the mode comes last. What the new file ends up with is checked.
+    const bool ownerSet =
+        ::fchown(fd, old.st_uid, old.st_gid) == 0 || ::fchown(fd, uid_t(-1), old.st_gid) == 0;
+    Q_UNUSED(ownerSet)
+    struct stat made {};
+    if (::fchmod(fd, old.st_mode & 07777) != 0 || ::fstat(fd, &made) != 0 || made.st_uid != old.st_uid ||
+        made.st_gid != old.st_gid || (made.st_mode & 07777) != (old.st_mode & 07777))
+        return Rename::NotPossible;
+    if (!writeAllAt(fd, bytes, 0, error) || !sync(fd, error))
+        return Rename::Failed;
+    if (::rename(temporary.constData(), path.encoded().constData()) != 0) {
+        error = errno;
+        return error == EBUSY || error == EEXIST || error == EACCES || error == EPERM ? Rename::NotPossible
+                                                                                      : Rename::Failed;
+    }
+    renamed = true;
+    // The rename itself reaches the disk with the directory.
+    const int directory =
+        ::open(QFile::encodeName(directoryOf(local)).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (directory >= 0) {
+        ::fsync(directory);
+        ::close(directory);
+    }
+    return Rename::Done;
+}
+
+// Writes bytes over the open file, which holds old. The file first grows to the new length, so that a
+// full disk or a size limit refuses while every old byte is still in place; then the text goes over it,
+// the file is cut to length and synced. A failure after the growth puts the old text back.
+ReplaceOutcome writeInPlace(int fd, const QByteArray& old, QByteArrayView bytes) {
+    int error = 0;
+    int ignored = 0;
+    if (bytes.size() > old.size() &&
+        (!writeAllAt(fd, bytes.sliced(old.size()), off_t(old.size()), error) || !sync(fd, error)))
+        return replaceOutcome(
+            cutTo(fd, old.size(), ignored) ? ReplaceOutcome::WriteFailed : ReplaceOutcome::Damaged, error);
+    if (writeAllAt(fd, bytes.first(qMin(old.size(), bytes.size())), 0, error) &&
+        cutTo(fd, bytes.size(), error) && sync(fd, error))
+        return replaceOutcome(ReplaceOutcome::Replaced);
+    const bool restored =
+        writeAllAt(fd, old, 0, ignored) && cutTo(fd, old.size(), ignored) && sync(fd, ignored);
+    return replaceOutcome(restored ? ReplaceOutcome::WriteFailed : ReplaceOutcome::Damaged, error);
+}
+
+// Writes bytes as the file's whole text, by a rename where that keeps everything the file is, else in
+// place.
+ReplaceOutcome writeText(const NativePath& path, int fd, const struct stat& st, const QByteArray& old,
+                         QByteArrayView bytes, bool created) {
+    if (!created && renameKeepsEverything(path, fd, st)) {
+        int error = 0;
+        switch (renameOver(path, st, bytes, error)) {
+        case Rename::Done:
+            return replaceOutcome(ReplaceOutcome::Replaced);
+        case Rename::Failed:
+            return replaceOutcome(ReplaceOutcome::WriteFailed, error);
+        case Rename::NotPossible:
+            break;
+        }
+    }
+    return writeInPlace(fd, old, bytes);
+}
+
+} // namespace
+
+ReplaceOutcome replaceTextFile(const NativePath& path, QStringView text, TextEncoding encoding,
+                               const std::optional<FileIdentity>& expected, std::chrono::milliseconds wait) {
+    if (!path.isValid())
+        return replaceOutcome(ReplaceOutcome::CannotOpen, ENOENT);
+    SharedLock lock(path, wait);
+    if (!lock.isHeld())
+        return replaceOutcome(ReplaceOutcome::CannotOpen, lock.error());
+    int error = 0;
+    // A file is created only where there was none when it was read.
+    bool created = false;
+    int fd = openForWriting(path, O_RDWR, false, &error);
+    if (fd < 0 && error == ENOENT && !expected) {
+        fd = openForWriting(path, O_RDWR | O_EXCL, true, &error);
+        created = fd >= 0;
+        if (fd < 0 && error == EEXIST)
+            return replaceOutcome(ReplaceOutcome::Changed);
+    }
+    if (fd < 0)
+        return replaceOutcome(ReplaceOutcome::CannotOpen, error);
+    const auto closeFile = qScopeGuard([fd] { ::close(fd); });
+
+    ReplaceOutcome outcome;
+    struct stat st {};
+    QByteArray old;
+    if (!lock.lockOpenFile(fd)) {
+        outcome = replaceOutcome(ReplaceOutcome::CannotOpen, lock.error());
+    } else if (::fstat(fd, &st) != 0) {
+        outcome = replaceOutcome(ReplaceOutcome::CannotOpen, errno);
+    } else if (!readWhole(fd, old, error)) {
+        outcome = replaceOutcome(ReplaceOutcome::CannotOpen, error);
+    } else if (expected ? !sameContent(identityOf(st, old.size(), QCryptographicHash::hash(old, kDigest)),
+                                       *expected)
+                        : !old.isEmpty()) {
+        outcome = replaceOutcome(ReplaceOutcome::Changed);
+    } else {
+        outcome = writeText(path, fd, st, old, encodeText(text, encoding), created);
+    }
+    // A file made for a write that did not happen is taken away again, if it is still the one made.
+    struct stat made {};
+    struct stat named {};
+    if (created && !outcome.replaced() && ::fstat(fd, &made) == 0 &&
+        ::lstat(path.encoded().constData(), &named) == 0 && named.st_dev == made.st_dev &&
+        named.st_ino == made.st_ino)
+        ::unlink(path.encoded().constData());
+    return outcome;
 }
 
 QString withLineFeeds(QStringView crLfText) {

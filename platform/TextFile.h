@@ -1,12 +1,18 @@
 #pragma once
 
 #include "platform/Paths.h"
+#include "platform/SharedLock.h"
 
+#include <QByteArray>
 #include <QDateTime>
 #include <QString>
 #include <QStringList>
 
+#include <chrono>
+#include <memory>
 #include <optional>
+
+class QCryptographicHash;
 
 namespace pbk {
 
@@ -19,6 +25,25 @@ QString decodeText(QByteArrayView bytes, TextEncoding encoding);
 QByteArray encodeText(QStringView text, TextEncoding encoding);
 // The characters of text that the encoding cannot hold, each once, in the order they first occur.
 QString missingCharacters(QStringView text, TextEncoding encoding);
+
+// What a file held when it was read, so that a writer can tell before writing it back whether anyone has
+// changed it since: its length, its modification time to the nanosecond and a digest of every byte. The
+// device and inode are left out on purpose: share clients (FUSE mounts) renumber the inodes of files that
+// nobody touched, and what matters is the content.
+struct FileIdentity {
+    qint64 size = 0;
+    qint64 modifiedSeconds = 0;
+    qint64 modifiedNanoseconds = 0;
+    QByteArray digest;
+
+    friend bool operator==(const FileIdentity&, const FileIdentity&) = default;
+};
+
+// True when both name the same bytes. The time is not asked: a share client may report it differently
+// from one look to the next, and a file whose bytes are as they were has lost nothing to anyone.
+inline bool sameContent(const FileIdentity& a, const FileIdentity& b) {
+    return a.size == b.size && a.digest == b.digest;
+}
 
 // Reads a text file line by line. A line ends at CR, CR LF or LF, which is not part of the line; a final
 // line without an end is still a line. The file is read in pieces, so a caller that stops early (a search
@@ -46,6 +71,12 @@ public:
     // The open file's last-modification time, as the open file gave it.
     std::optional<QDateTime> modificationTime() const;
 
+    // Keeps a digest of every byte read, for identity(); call it before the first readLine().
+    void trackIdentity();
+    // What the file held, once readLine() has reached its end without an error; nullopt before that, after
+    // a failed read, or when trackIdentity() was not called.
+    std::optional<FileIdentity> identity() const;
+
     // The encoding the lines were decoded in so far.
     TextEncoding encoding() const { return m_encoding; }
     // True when a line decoded as UTF-8 held non-ASCII text before the file turned out not to be UTF-8:
@@ -69,11 +100,15 @@ private:
     bool m_ambiguous = false;
     TextEncoding m_encoding = TextEncoding::Utf8;
     QString m_error;
+    qint64 m_bytesRead = 0;
+    std::unique_ptr<QCryptographicHash> m_digest;
 };
 
 struct TextDocument {
     QStringList lines;
     TextEncoding encoding = TextEncoding::Utf8;
+    // The file as it was when these lines were read from it.
+    FileIdentity identity;
 };
 
 // Reads every line of a file; nullopt when it cannot be opened or a read fails part-way (error receives the
@@ -93,14 +128,36 @@ QString joinLines(const QStringList& lines);
 // True when the bytes are valid UTF-8 (plain ASCII is).
 bool isValidUtf8(QByteArrayView bytes);
 
-// Replaces the whole file with text in the encoding given; a missing file is created. The text goes into a
-// temporary file beside it that is then renamed over it, so a failure part-way (a full disk, a lost drive)
-// leaves the old file whole. A file the user may not open for writing (read-only, or not theirs) is never
-// replaced, even when its directory would allow the rename. The new file keeps the old one's permission
-// bits, and its owner and group where the user may set them. False, with the system's text in error, when
-// nothing was replaced.
-bool replaceTextFile(const NativePath& path, QStringView text, TextEncoding encoding,
-                     QString* error = nullptr);
+struct ReplaceOutcome {
+    enum Result {
+        Replaced,
+        Changed,     // the file is not what was read (or there is one where there was none): nothing written
+        CannotOpen,  // the file could not be opened or locked for writing (error tells why): nothing written
+        WriteFailed, // the file did not take the new text (error tells why) and holds its old text
+        Damaged,     // the write failed part-way and the old text could not be put back
+    };
+    Result result = CannotOpen;
+    QString error; // the system's text, for CannotOpen, WriteFailed and Damaged
+
+    bool replaced() const { return result == Replaced; }
+};
+
+// Replaces the whole text of a shared file with text in the encoding given, unless the file changed since
+// it was read: expected is the identity it had then, nullopt when there was no file, and a missing file
+// is then created (never through a symbolic link; see openForWriting()). The whole write holds the file's
+// SharedLock, as every feedback append does, waiting for it at most `wait`.
+//
+// Where it can, the text goes into a temporary file beside it, which is synced and renamed over it, so a
+// failure part-way leaves the old file whole. Where a rename would lose something or is not possible (the
+// path is a link, the file has other hard links, an ACL or other extended attributes, an owner or mode
+// the new file cannot be given, a directory the user may not write, or a rename the file server refuses
+// because another client holds the file open), the file is written in place: it is first grown to its
+// new length, so that a full disk or a size limit refuses before any old byte is overwritten, then
+// written over, cut to length and synced; a failure after that puts the old text back. Every hard link,
+// the inode's owner, mode, ACLs and attributes then see the new text.
+ReplaceOutcome replaceTextFile(const NativePath& path, QStringView text, TextEncoding encoding,
+                               const std::optional<FileIdentity>& expected,
+                               std::chrono::milliseconds wait = SharedLock::kDefaultWait);
 
 // Qt's text widgets hold line ends as LF alone: withLineFeeds turns CR LF text into that form, and
 // withCrLf turns a widget's text (LF, CR, CR LF, or the paragraph and line separators of its raw text)

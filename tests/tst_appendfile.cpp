@@ -1,6 +1,6 @@
 #include "platform/AppendFile.h"
 #include "support/ChildProcess.h"
-#include "support/FeedbackRecords.h"
+#include "support/FeedbackWriters.h"
 #include "support/TestFiles.h"
 
 #include <QCoreApplication>
@@ -207,7 +207,7 @@ void TestAppendFile::waitsWhileAnotherWriterHoldsTheLock() {
     QCOMPARE(::fcntl(fd, F_SETLK, &lock), 0);
     QVERIFY(writer.waitForFinished(-1));
     QCOMPARE(writer.exitCode(), 0);
-    QCOMPARE(test::checkFeedbackRecords(test::readBytes(file).mid(earlier.size()), 1, 1), QString());
+    QCOMPARE(test::checkRecords(test::readBytes(file).mid(earlier.size()), 1, 1), QString());
     QVERIFY(!QFileInfo::exists(file + u".lock"_s));
 }
 
@@ -309,17 +309,8 @@ void TestAppendFile::concurrentWritersLeaveEveryRecordWhole() {
     constexpr int writers = 8;
     constexpr int recordsEach = 300;
     const QString file = m_dir.filePath(u"shared.txt"_s);
-    std::vector<std::unique_ptr<QProcess>> processes;
-    for (int id = 0; id < writers; ++id) {
-        processes.push_back(std::make_unique<QProcess>());
-        processes.back()->start(kWriter, {file, QString::number(id), QString::number(recordsEach)});
-    }
-    for (const auto& process : processes) {
-        QVERIFY(process->waitForFinished(-1));
-        QCOMPARE(process->exitStatus(), QProcess::NormalExit);
-        QCOMPARE(process->exitCode(), 0);
-    }
-    QCOMPARE(test::checkFeedbackRecords(test::readBytes(file), writers, recordsEach), QString());
+    QCOMPARE(test::runWriters(kWriter, file, writers, recordsEach), QString());
+    QCOMPARE(test::checkRecords(test::readBytes(file), writers, recordsEach), QString());
 }
 
 QTEST_GUILESS_MAIN(TestAppendFile)

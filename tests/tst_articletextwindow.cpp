@@ -9,6 +9,9 @@
 #include <QApplication>
 #include <QTest>
 
+#include <csignal>
+#include <sys/resource.h>
+
 using namespace Qt::StringLiterals;
 using namespace pbk;
 
@@ -46,7 +49,10 @@ private slots:
     void updateWritesTheEditedTextInTheFilesEncoding();
     void updateAfterAFailedOpen_data();
     void updateAfterAFailedOpen();
+    void updateThatCannotWriteChangesNothing_data();
     void updateThatCannotWriteChangesNothing();
+    void updateKeepsWhatOthersWroteSinceTheFileWasOpened_data();
+    void updateKeepsWhatOthersWroteSinceTheFileWasOpened();
 
 private:
     Form4* open(const QString& file) { return m_fixture->director.showArticleText(m_news, file); }
@@ -259,20 +265,87 @@ void TestArticleTextWindow::updateAfterAFailedOpen() {
     }
 }
 
+void TestArticleTextWindow::updateThatCannotWriteChangesNothing_data() {
+    QTest::addColumn<QString>("fault");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("the drive goes away: its folder can no longer be written")
+        << u"gone"_s << u"Can't open the file NEWS1.TXT for update"_s;
+    QTest::newRow("the drive takes no more than the old file, as a full disk would")
+        << u"full"_s << u"File NEWS1.TXT could not be written (File too large) - it has not been changed"_s;
+}
+
 void TestArticleTextWindow::updateThatCannotWriteChangesNothing() {
-    // The drive goes away while the window is open: its folder can no longer be written.
+    QFETCH(QString, fault);
+    QFETCH(QString, message);
     const QString path = joinPath(m_news, u"NEWS1.TXT"_s);
     Form4* window = open(u"NEWS1.TXT"_s);
     QTest::keyClicks(window->controls().Text1, u"edited"_s);
     const QString edited = shownText(window);
     const QString away = m_fixture->path(u"away"_s);
-    QVERIFY(QDir().rename(m_news, away));
-    window->controls().Command2->click();
-    QCOMPARE(m_fixture->dialogs.messages, QStringList{u"Can't open the file NEWS1.TXT for update"_s});
+    if (fault == u"gone"_s) {
+        QVERIFY(QDir().rename(m_news, away));
+        window->controls().Command2->click();
+    } else {
+        rlimit limit{};
+        QCOMPARE(::getrlimit(RLIMIT_FSIZE, &limit), 0);
+        const rlimit before = limit;
+        const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+        const auto restore = qScopeGuard([&] {
+            ::setrlimit(RLIMIT_FSIZE, &before);
+            std::signal(SIGXFSZ, oldHandler);
+        });
+        limit.rlim_cur = rlim_t(kArticle.size());
+        QCOMPARE(::setrlimit(RLIMIT_FSIZE, &limit), 0);
+        window->controls().Command2->click();
+    }
+    QCOMPARE(m_fixture->dialogs.messages, QStringList{message});
     QCOMPARE(m_fixture->dialogs.pointerWasBusy, QList<bool>{false});
     QCOMPARE(shownText(window), edited);
-    QCOMPARE(test::readBytes(away + u"/NEWS1.TXT"_s), kArticle);
-    QVERIFY(!QFile::exists(path));
+    const QString folder = fault == u"gone"_s ? away : m_news;
+    QCOMPARE(test::readBytes(folder + u"/NEWS1.TXT"_s), kArticle);
+    QCOMPARE(QDir(folder).entryList(QDir::Files | QDir::Hidden), QStringList{u"NEWS1.TXT"_s});
+    QCOMPARE(QFile::exists(path), fault != u"gone"_s);
+}
+
+void TestArticleTextWindow::updateKeepsWhatOthersWroteSinceTheFileWasOpened_data() {
+    QTest::addColumn<bool>("feedbackView");
+    QTest::newRow("an article from a list") << false;
+    QTest::newRow("the feedback file opened by View") << true;
+}
+
+void TestArticleTextWindow::updateKeepsWhatOthersWroteSinceTheFileWasOpened() {
+    QFETCH(bool, feedbackView);
+    const QString path = joinPath(m_news, u"NEWS1.TXT"_s);
+    // The window names the file as it was given: the name in its directory, or the whole path.
+    const QString named = feedbackView ? path : u"NEWS1.TXT"_s;
+    const auto show = [&] {
+        return feedbackView ? m_fixture->director.showArticleText(QString(), path) : open(u"NEWS1.TXT"_s);
+    };
+    Form4* window = show();
+    QTest::keyClicks(window->controls().Text1, u"my edit"_s);
+    const QString edited = shownText(window);
+    // Another workstation records a comment meanwhile.
+    const QByteArray record = "Feedback recorded at: 05-Mar-26 14:07:12\r\nSubmitted by: Bob\r\nHello\r\n";
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::Append));
+    file.write(record);
+    file.close();
+
+    window->controls().Command2->click();
+    QCOMPARE(
+        m_fixture->dialogs.messages,
+        QStringList{u"File "_s + named + u" has changed since it was opened - close it and open it again"_s});
+    QCOMPARE(m_fixture->dialogs.pointerWasBusy, QList<bool>{false});
+    QCOMPARE(shownText(window), edited);
+    QCOMPARE(test::readBytes(path), kArticle + record);
+
+    // Opened again, it shows the comment, and the update keeps it.
+    window->close();
+    QTRY_VERIFY(!m_fixture->director.articleText());
+    window = show();
+    window->controls().Command2->click();
+    QCOMPARE(m_fixture->dialogs.messages.last(), u"File "_s + named + u" has been updated"_s);
+    QCOMPARE(test::readBytes(path), kArticle + record + "\r\nUpdated by Not set: 05-Mar-26 14:07\r\n");
 }
 
 QTEST_MAIN(TestArticleTextWindow)

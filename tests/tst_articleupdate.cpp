@@ -1,13 +1,22 @@
 #include "core/ArticleUpdate.h"
 #include "support/ChildProcess.h"
+#include "support/FeedbackWriters.h"
 #include "support/TestFiles.h"
 
 #include <QDir>
+#include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
 #include <pwd.h>
+#include <sched.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 using namespace Qt::StringLiterals;
@@ -16,14 +25,30 @@ using namespace pbk;
 namespace {
 
 const QDateTime kNow(QDate(2026, 3, 5), QTime(14, 7, 42));
-const QByteArray kArticle = "Network outage\r\nThe servers stop at 08:00.\r\n";
+const QByteArray kArticle = "Network outage on the third floor \r\nThe servers stop at 08:00.\r\n";
 const QByteArray kStamp = "Updated by Ann Admin: 05-Mar-26 14:07\r\n";
+const QByteArray kUpdated = kArticle + "\r\n" + kStamp;
+// An article name as the shares hold them: long, lower case, blanks and odd characters.
+const QString kName = u" printer queue moves (2nd floor) – read me .txt"_s;
+constexpr int kSkipped = 77;
+
+const QString kWriter = QStringLiteral(PBK_FEEDBACK_WRITER);
+const QString kUpdater = QStringLiteral(PBK_ARTICLE_UPDATER);
+
+QByteArray native(const QString& path) {
+    return QFile::encodeName(path);
+}
 
 // A folder that the user "nobody" may enter and write, as a shared drive's folder is for its users.
 struct SharedFolder {
     QTemporaryDir dir;
-    SharedFolder() { ::chmod(QFile::encodeName(dir.path()).constData(), 0777); }
+    explicit SharedFolder(mode_t mode = 0777) { ::chmod(native(dir.path()).constData(), mode); }
     QString path(const QString& name) const { return dir.filePath(name); }
+    // Every name in the folder, hidden ones too: a temporary copy or a lock file left behind shows here.
+    QStringList names() const {
+        return QDir(dir.path())
+            .entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
+    }
 };
 
 uid_t nobodyUid() {
@@ -33,8 +58,54 @@ uid_t nobodyUid() {
 
 struct stat statOf(const QString& path) {
     struct stat st {};
-    ::stat(QFile::encodeName(path).constData(), &st);
+    ::stat(native(path).constData(), &st);
     return st;
+}
+
+QString systemError(int error) {
+    return QString::fromLocal8Bit(std::strerror(error));
+}
+
+// The file as the article text window reads it, for an update of it.
+TextDocument load(const QString& path) {
+    const std::optional<TextDocument> document = readTextFile(NativePath(path));
+    if (!document)
+        qFatal("cannot read fixture %s", qPrintable(path));
+    return *document;
+}
+
+// The administrator's update of the unchanged text of what was loaded.
+UpdateOutcome update(const QString& path, const TextDocument& loaded,
+                     std::chrono::milliseconds wait = SharedLock::kDefaultWait) {
+    return updateArticle(NativePath(path), articleDisplayText(path, loaded.lines), u"Ann Admin"_s, kNow,
+                         loaded.encoding, loaded.identity, wait);
+}
+
+// An access ACL that also lets the user nobody read and write, in the kernel's own form: a version, then
+// (tag, permissions, id) for the owner, nobody, the group, the mask and others.
+QByteArray aclForNobody() {
+    QByteArray acl;
+    const auto add32 = [&acl](quint32 value) {
+        for (int shift = 0; shift < 32; shift += 8)
+            acl.append(char((value >> shift) & 0xff));
+    };
+    const auto entry = [&](quint16 tag, quint16 permissions, quint32 id) {
+        add32(quint32(tag) | quint32(permissions) << 16);
+        add32(id);
+    };
+    add32(2);
+    entry(0x01, 6, quint32(-1));
+    entry(0x02, 6, nobodyUid());
+    entry(0x04, 4, quint32(-1));
+    entry(0x10, 6, quint32(-1));
+    entry(0x20, 4, quint32(-1));
+    return acl;
+}
+
+QByteArray attribute(const QString& path, const char* name) {
+    QByteArray value(256, '\0');
+    const ssize_t size = ::getxattr(native(path).constData(), name, value.data(), std::size_t(value.size()));
+    return size < 0 ? QByteArray() : value.left(size);
 }
 
 } // namespace
@@ -49,9 +120,16 @@ private slots:
     void updatesTheFileAndReadsItBack();
     void createsAMissingFile();
     void keepsEncodingModeAndOwner();
-    void writeFailurePartWayLeavesTheOldFileWhole();
-    void neverReplacesAFileTheUserMayNotWrite_data();
-    void neverReplacesAFileTheUserMayNotWrite();
+    void writesNothingOverWhatChangedSinceItWasRead_data();
+    void writesNothingOverWhatChangedSinceItWasRead();
+    void writesInPlaceWhereARenameWouldLoseSomething_data();
+    void writesInPlaceWhereARenameWouldLoseSomething();
+    void writesInPlaceWhereTheRenameIsRefused();
+    void writeFaultsLeaveTheFileAsItWas_data();
+    void writeFaultsLeaveTheFileAsItWas();
+    void honoursTheSharesPermissions_data();
+    void honoursTheSharesPermissions();
+    void writersUnderFireLoseNothing();
 };
 
 void TestArticleUpdate::rewritesTheText_data() {
@@ -101,48 +179,57 @@ void TestArticleUpdate::convertsTheTextBoxLineEnds() {
 }
 
 void TestArticleUpdate::updatesTheFileAndReadsItBack() {
-    QTemporaryDir dir;
-    const QString path = test::writeFile(dir.filePath(u"NEWS1.TXT"_s), kArticle);
-    const QString shown = articleDisplayText(path, readTextFile(path)->lines);
-    QCOMPARE(shown, path + u"\r\n"_s + QString::fromLatin1(kArticle));
+    SharedFolder folder;
+    const QString path = test::writeFile(folder.path(kName), kArticle);
+    const TextDocument loaded = load(path);
+    QCOMPARE(articleDisplayText(path, loaded.lines), path + u"\r\n"_s + QString::fromLatin1(kArticle));
 
-    const UpdateOutcome first =
-        updateArticle(NativePath(path), shown, u"Ann Admin"_s, kNow, TextEncoding::Utf8);
-    QVERIFY(first.written);
-    QCOMPARE(test::readBytes(path), kArticle + "\r\n" + kStamp);
+    const UpdateOutcome first = update(path, loaded);
+    QCOMPARE(first.replace.result, ReplaceOutcome::Replaced);
+    QCOMPARE(test::readBytes(path), kUpdated);
     QVERIFY(first.reread);
     QCOMPARE(first.reread->lines.size(), 4);
     QCOMPARE(first.reread->lines.at(2), QString());
 
-    // Every further update adds one more blank line and one more stamp.
-    const QString again = articleDisplayText(path, first.reread->lines);
-    QVERIFY(updateArticle(NativePath(path), again, u"Ann Admin"_s, kNow, TextEncoding::Utf8).written);
-    QCOMPARE(test::readBytes(path), kArticle + "\r\n" + kStamp + "\r\n" + kStamp);
-    QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList{u"NEWS1.TXT"_s});
+    // Every further update adds one more blank line and one more stamp; the file read back is the file
+    // the next update expects.
+    QVERIFY(update(path, *first.reread).replace.replaced());
+    QCOMPARE(test::readBytes(path), kUpdated + "\r\n" + kStamp);
+    QCOMPARE(folder.names(), QStringList{kName});
 }
 
 void TestArticleUpdate::createsAMissingFile() {
-    QTemporaryDir dir;
-    const QString path = dir.filePath(u"NEW.TXT"_s);
-    const UpdateOutcome outcome =
-        updateArticle(NativePath(path), u"path\r\nFirst\r\n"_s, u"Ann Admin"_s, kNow, TextEncoding::Utf8);
-    QVERIFY(outcome.written);
+    SharedFolder folder;
+    const QString path = folder.path(u"NEW.TXT"_s);
+    const UpdateOutcome outcome = updateArticle(NativePath(path), u"path\r\nFirst\r\n"_s, u"Ann Admin"_s,
+                                                kNow, TextEncoding::Utf8, std::nullopt);
+    QCOMPARE(outcome.replace.result, ReplaceOutcome::Replaced);
     QCOMPARE(test::readBytes(path), "First\r\n\r\n" + kStamp);
+    QCOMPARE(folder.names(), QStringList{u"NEW.TXT"_s});
+
+    // Never through a dangling link: its target is not made.
+    const QString link = folder.path(u"LINKED.TXT"_s);
+    QVERIFY(QFile::link(folder.path(u"target.txt"_s), link));
+    const UpdateOutcome linked = updateArticle(NativePath(link), u"path\r\nFirst\r\n"_s, u"Ann Admin"_s, kNow,
+                                               TextEncoding::Utf8, std::nullopt);
+    QCOMPARE(linked.replace.result, ReplaceOutcome::CannotOpen);
+    QCOMPARE(linked.replace.error, systemError(ENOENT));
+    QCOMPARE(folder.names(), (QStringList{u"LINKED.TXT"_s, u"NEW.TXT"_s}));
 }
 
 void TestArticleUpdate::keepsEncodingModeAndOwner() {
-    QTemporaryDir dir;
-    const QString path = test::writeFile(dir.filePath(u"LEGACY.TXT"_s), "Caf\xe9 opens\r\n");
-    ::chmod(QFile::encodeName(path).constData(), 0640);
+    SharedFolder folder;
+    const QString path = test::writeFile(folder.path(u"LEGACY.TXT"_s), "Caf\xe9 opens\r\n");
+    ::chmod(native(path).constData(), 0640);
     const uid_t nobody = nobodyUid();
     QVERIFY(nobody != uid_t(-1));
-    QCOMPARE(::chown(QFile::encodeName(path).constData(), nobody, 0), 0);
-    const std::optional<TextDocument> document = readTextFile(path);
-    QCOMPARE(document->encoding, TextEncoding::Windows1252);
+    QCOMPARE(::chown(native(path).constData(), nobody, 0), 0);
+    const TextDocument loaded = load(path);
+    QCOMPARE(loaded.encoding, TextEncoding::Windows1252);
 
-    const UpdateOutcome outcome = updateArticle(NativePath(path), articleDisplayText(path, document->lines),
-                                                u"Zoë"_s, kNow, document->encoding);
-    QVERIFY(outcome.written);
+    const UpdateOutcome outcome = updateArticle(NativePath(path), articleDisplayText(path, loaded.lines),
+                                                u"Zoë"_s, kNow, loaded.encoding, loaded.identity);
+    QVERIFY(outcome.replace.replaced());
     QCOMPARE(test::readBytes(path),
              QByteArray("Caf\xe9 opens\r\n\r\nUpdated by Zo\xeb: 05-Mar-26 14:07\r\n"));
     QCOMPARE(outcome.reread->lines.at(0), u"Café opens"_s);
@@ -151,56 +238,283 @@ void TestArticleUpdate::keepsEncodingModeAndOwner() {
     QCOMPARE(after.st_uid, nobody);
 }
 
-void TestArticleUpdate::writeFailurePartWayLeavesTheOldFileWhole() {
-    QTemporaryDir dir;
-    const QString path = test::writeFile(dir.filePath(u"NEWS1.TXT"_s), kArticle);
-    const QString shown = articleDisplayText(path, readTextFile(path)->lines);
-    // The rewritten file is longer than the child may write, as on a disk that fills up during the write.
-    const int exitCode = test::runInChild(
-        [&] {
-            return updateArticle(NativePath(path), shown, u"Ann Admin"_s, kNow, TextEncoding::Utf8).written
-                       ? 1
-                       : 0;
-        },
-        {.fileSizeLimit = kArticle.size() / 2});
-    QCOMPARE(exitCode, 0);
-    QCOMPARE(test::readBytes(path), kArticle);
-    QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{u"NEWS1.TXT"_s});
+void TestArticleUpdate::writesNothingOverWhatChangedSinceItWasRead_data() {
+    QTest::addColumn<QString>("change");
+    QTest::newRow("a record appended by another workstation") << u"append"_s;
+    QTest::newRow("rewritten to the same length, its time put back") << u"same length"_s;
+    QTest::newRow("renamed over by another administrator") << u"renamed over"_s;
+    QTest::newRow("emptied") << u"emptied"_s;
+    QTest::newRow("created where there was none") << u"created"_s;
 }
 
-void TestArticleUpdate::neverReplacesAFileTheUserMayNotWrite_data() {
+void TestArticleUpdate::writesNothingOverWhatChangedSinceItWasRead() {
+    QFETCH(QString, change);
+    SharedFolder folder;
+    const QString path = folder.path(kName);
+    std::optional<FileIdentity> loaded;
+    if (change != u"created"_s) {
+        test::writeFile(path, kArticle);
+        loaded = load(path).identity;
+    }
+    const struct stat before = statOf(path);
+    QByteArray changed = kArticle;
+    if (change == u"append"_s) {
+        changed += "Feedback recorded at: 05-Mar-26 14:07:40\r\n";
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::Append));
+        file.write(changed.mid(kArticle.size()));
+    } else if (change == u"same length"_s) {
+        changed.replace("08:00", "09:30");
+        test::writeFile(path, changed);
+        const timespec times[2] = {before.st_atim, before.st_mtim};
+        QCOMPARE(::utimensat(AT_FDCWD, native(path).constData(), times, 0), 0);
+        QCOMPARE(statOf(path).st_mtim.tv_nsec, before.st_mtim.tv_nsec);
+    } else if (change == u"renamed over"_s) {
+        changed += "\r\nUpdated by Bob Other: 05-Mar-26 14:07\r\n";
+        const QString copy = test::writeFile(folder.path(u".copy"_s), changed);
+        QCOMPARE(::rename(native(copy).constData(), native(path).constData()), 0);
+    } else {
+        changed = change == u"emptied"_s ? QByteArray() : "Written by someone else\r\n";
+        test::writeFile(path, changed);
+    }
+
+    const UpdateOutcome outcome = updateArticle(NativePath(path), u"path\r\nmy edit\r\n"_s, u"Ann Admin"_s,
+                                                kNow, TextEncoding::Utf8, loaded);
+    QCOMPARE(outcome.replace.result, ReplaceOutcome::Changed);
+    QVERIFY(!outcome.reread);
+    QCOMPARE(test::readBytes(path), changed);
+    QCOMPARE(folder.names(), QStringList{kName});
+}
+
+void TestArticleUpdate::writesInPlaceWhereARenameWouldLoseSomething_data() {
+    QTest::addColumn<QString>("what");
+    QTest::newRow("a second hard link") << u"hard link"_s;
+    QTest::newRow("an extended attribute") << u"attribute"_s;
+    QTest::newRow("an ACL that lets another user write") << u"acl"_s;
+    QTest::newRow("the administrator's own symbolic link") << u"own link"_s;
+}
+
+// The update reaches the file itself, the inode every name and attribute belongs to.
+void TestArticleUpdate::writesInPlaceWhereARenameWouldLoseSomething() {
+    QFETCH(QString, what);
+    SharedFolder folder;
+    const QString path = folder.path(kName);
+    // The file the update must reach: the article itself, or the target of the link standing for it.
+    const QString file = what == u"own link"_s ? folder.path(u"notice board target.txt"_s) : path;
+    test::writeFile(file, kArticle);
+    QStringList names{kName};
+    const char* attributeName = "user.pelbrook.origin";
+    QByteArray attributeValue = "intranet";
+    if (what == u"hard link"_s) {
+        QCOMPARE(::link(native(path).constData(), native(folder.path(u"second name.txt"_s)).constData()), 0);
+        names.append(u"second name.txt"_s);
+    } else if (what == u"own link"_s) {
+        QVERIFY(QFile::link(file, path));
+        names.append(u"notice board target.txt"_s);
+    } else {
+        if (what == u"acl"_s) {
+            attributeName = "system.posix_acl_access";
+            attributeValue = aclForNobody();
+        }
+        if (::setxattr(native(path).constData(), attributeName, attributeValue.constData(),
+                       std::size_t(attributeValue.size()), 0) != 0) {
+            QCOMPARE(errno, ENOTSUP);
+            QSKIP("this file system keeps no such attributes");
+        }
+        // As the platform holds it (an ACL also shows in the group bits).
+        attributeValue = attribute(path, attributeName);
+    }
+    names.sort();
+    const struct stat before = statOf(file);
+
+    const UpdateOutcome outcome = update(path, load(path));
+    QCOMPARE(outcome.replace.result, ReplaceOutcome::Replaced);
+    QCOMPARE(test::readBytes(file), kUpdated);
+    const struct stat after = statOf(file);
+    QCOMPARE(after.st_ino, before.st_ino);
+    QCOMPARE(after.st_mode, before.st_mode);
+    QCOMPARE(after.st_nlink, before.st_nlink);
+    if (what == u"hard link"_s)
+        QCOMPARE(test::readBytes(folder.path(u"second name.txt"_s)), kUpdated);
+    else if (what == u"own link"_s)
+        QCOMPARE(QFileInfo(path).symLinkTarget(), file);
+    else
+        QCOMPARE(attribute(path, attributeName), attributeValue);
+    QCOMPARE(folder.names(), names);
+}
+
+// A file server refuses to rename over a file another client holds open (EBUSY on the same mount, EEXIST
+// from another); the kernel refuses the same way for a file that has something mounted on it.
+void TestArticleUpdate::writesInPlaceWhereTheRenameIsRefused() {
+    SharedFolder folder;
+    const QString path = test::writeFile(folder.path(kName), "covered\r\n");
+    const QString mounted = test::writeFile(folder.path(u"mounted source.txt"_s), kArticle);
+    const int exitCode = test::runInChild([&] {
+        // A mount of its own, gone with the child.
+        if (::unshare(CLONE_NEWNS) != 0 ||
+            ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+            ::mount(native(mounted).constData(), native(path).constData(), nullptr, MS_BIND, nullptr) != 0)
+            return kSkipped;
+        if (::rename(native(mounted).constData(), native(path).constData()) == 0 || errno != EBUSY)
+            return 2;
+        return update(path, load(path)).replace.replaced() ? 0 : 1;
+    });
+    if (exitCode == kSkipped)
+        QSKIP("this process may not mount (it needs CAP_SYS_ADMIN)");
+    QCOMPARE(exitCode, 0);
+    QCOMPARE(test::readBytes(mounted), kUpdated);
+    QCOMPARE(test::readBytes(path), QByteArray("covered\r\n"));
+    QCOMPARE(folder.names(), (QStringList{kName, u"mounted source.txt"_s}));
+}
+
+void TestArticleUpdate::writeFaultsLeaveTheFileAsItWas_data() {
+    QTest::addColumn<QString>("fault");
+    QTest::addColumn<int>("result");
+    QTest::addColumn<int>("error");
+    QTest::newRow("size limit while the new copy is written")
+        << u"size limit"_s << int(ReplaceOutcome::WriteFailed) << EFBIG;
+    QTest::newRow("size limit while it is written in place")
+        << u"size limit in place"_s << int(ReplaceOutcome::WriteFailed) << EFBIG;
+    QTest::newRow("size limit below the file's own length, in place")
+        << u"size limit below"_s << int(ReplaceOutcome::WriteFailed) << EFBIG;
+    QTest::newRow("a directory in the file's place")
+        << u"directory"_s << int(ReplaceOutcome::CannotOpen) << EISDIR;
+    QTest::newRow("a dangling link in the file's place: nothing created")
+        << u"dangling link"_s << int(ReplaceOutcome::CannotOpen) << ENOENT;
+    QTest::newRow("another user's link in a shared folder")
+        << u"foreign link"_s << int(ReplaceOutcome::CannotOpen) << EACCES;
+    QTest::newRow("another workstation keeps the record lock")
+        << u"record lock"_s << int(ReplaceOutcome::CannotOpen) << ETIMEDOUT;
+    QTest::newRow("another workstation keeps the lock file")
+        << u"lock file"_s << int(ReplaceOutcome::CannotOpen) << ETIMEDOUT;
+}
+
+void TestArticleUpdate::writeFaultsLeaveTheFileAsItWas() {
+    QFETCH(QString, fault);
+    QFETCH(int, result);
+    QFETCH(int, error);
+    SharedFolder folder;
+    const QString path = test::writeFile(folder.path(kName), kArticle);
+    const TextDocument loaded = load(path);
+    // Where a link takes the file's place, its target holds what was loaded, time and all, so that only
+    // the link can stop the write.
+    const QString target = folder.path(u"elsewhere.txt"_s);
+    test::ChildLimits limits;
+    QProcess holder;
+    if (fault.startsWith(u"size limit"_s)) {
+        if (fault != u"size limit"_s)
+            QCOMPARE(::link(native(path).constData(), native(folder.path(u"second name.txt"_s)).constData()),
+                     0);
+        limits.fileSizeLimit = fault == u"size limit below"_s ? kArticle.size() / 2 : kArticle.size() + 5;
+    } else if (fault == u"directory"_s) {
+        QVERIFY(QFile::remove(path));
+        QVERIFY(QDir().mkdir(path));
+    } else if (fault == u"dangling link"_s) {
+        QVERIFY(QFile::remove(path));
+        QVERIFY(QFile::link(target, path));
+    } else if (fault == u"foreign link"_s) {
+        QCOMPARE(::rename(native(path).constData(), native(target).constData()), 0);
+        QVERIFY(QFile::link(target, path));
+        QCOMPARE(::lchown(native(path).constData(), nobodyUid(), uid_t(-1)), 0);
+    } else if (fault == u"record lock"_s) {
+        holder.start(kWriter, {u"--hold"_s, path});
+        QVERIFY(holder.waitForReadyRead());
+    } else {
+        test::writeFile(path + u".lock"_s, "pelbrook 1 another-workstation\n");
+    }
+    const QStringList names = folder.names();
+
+    const int exitCode = test::runInChild(
+        [&] {
+            const ReplaceOutcome outcome = update(path, loaded, std::chrono::milliseconds(300)).replace;
+            if (outcome.replaced())
+                return 1;
+            return outcome.result == result && outcome.error == systemError(error) ? 0 : 2;
+        },
+        limits);
+    holder.closeWriteChannel();
+    holder.waitForFinished();
+    QCOMPARE(exitCode, 0);
+    QCOMPARE(folder.names(), names);
+    if (fault == u"directory"_s)
+        QVERIFY(QDir(path).isEmpty());
+    else if (fault != u"dangling link"_s)
+        QCOMPARE(test::readBytes(path), kArticle);
+    if (fault.startsWith(u"size limit"_s))
+        QCOMPARE(statOf(path).st_size, off_t(kArticle.size()));
+}
+
+void TestArticleUpdate::honoursTheSharesPermissions_data() {
     QTest::addColumn<int>("mode");
     QTest::addColumn<bool>("ownedByUser");
     QTest::addColumn<bool>("folderWritable");
     QTest::addColumn<bool>("replaced");
     QTest::newRow("read-only file of the user's own") << 0444 << true << true << false;
     QTest::newRow("another user's file") << 0644 << false << true << false;
-    QTest::newRow("another user's file that anyone may write") << 0666 << false << true << true;
-    QTest::newRow("the user's file in a folder the user may not write") << 0644 << true << false << false;
+    QTest::newRow("another user's file that anyone may write: its owner stays")
+        << 0666 << false << true << true;
+    QTest::newRow("the user's file in a folder the user may not write") << 0644 << true << false << true;
 }
 
-void TestArticleUpdate::neverReplacesAFileTheUserMayNotWrite() {
+// The user nobody, whom permission bits stop. Whatever is written goes into the file itself, which keeps
+// its owner and mode.
+void TestArticleUpdate::honoursTheSharesPermissions() {
     QFETCH(int, mode);
     QFETCH(bool, ownedByUser);
     QFETCH(bool, folderWritable);
     QFETCH(bool, replaced);
-    SharedFolder folder;
-    ::chmod(QFile::encodeName(folder.dir.path()).constData(), folderWritable ? 0777 : 0755);
-    const QString path = test::writeFile(folder.path(u"NOTICE.TXT"_s), kArticle);
-    ::chmod(QFile::encodeName(path).constData(), mode_t(mode));
+    SharedFolder folder(folderWritable ? 0777 : 0755);
+    const QString path = test::writeFile(folder.path(kName), kArticle);
+    ::chmod(native(path).constData(), mode_t(mode));
     if (ownedByUser)
-        QCOMPARE(::chown(QFile::encodeName(path).constData(), nobodyUid(), uid_t(-1)), 0);
+        QCOMPARE(::chown(native(path).constData(), nobodyUid(), uid_t(-1)), 0);
+    const struct stat before = statOf(path);
 
     const int exitCode = test::runInChild(
         [&path] {
-            const UpdateOutcome outcome = updateArticle(NativePath(path), u"path\r\nchanged\r\n"_s,
-                                                        u"Ann Admin"_s, kNow, TextEncoding::Utf8);
-            return outcome.written ? 1 : 0;
+            const ReplaceOutcome outcome = update(path, load(path)).replace;
+            if (outcome.replaced())
+                return 1;
+            return outcome.result == ReplaceOutcome::CannotOpen && outcome.error == systemError(EACCES) ? 0
+                                                                                                        : 2;
         },
         {.asNobody = true});
     QCOMPARE(exitCode, replaced ? 1 : 0);
-    QCOMPARE(test::readBytes(path), replaced ? "changed\r\n\r\n" + kStamp : kArticle);
-    QCOMPARE(statOf(path).st_mode & 07777, mode_t(mode));
+    QCOMPARE(test::readBytes(path), replaced ? kUpdated : kArticle);
+    const struct stat after = statOf(path);
+    QCOMPARE(after.st_ino, before.st_ino);
+    QCOMPARE(after.st_uid, before.st_uid);
+    QCOMPARE(after.st_mode, before.st_mode);
+    QCOMPARE(folder.names(), QStringList{kName});
+}
+
+// Workstations append feedback while an administrator updates the same file again and again: every
+// record stays whole, and every update either wrote or said the file had changed.
+void TestArticleUpdate::writersUnderFireLoseNothing() {
+    constexpr int writers = 8;
+    constexpr int recordsEach = 200;
+    SharedFolder folder;
+    const QString file = test::writeFile(folder.path(u"feedback.txt"_s), QByteArray());
+    QProcess updater;
+    updater.start(kUpdater, {file});
+    QVERIFY(updater.waitForStarted());
+    QCOMPARE(test::runWriters(kWriter, file, writers, recordsEach), QString());
+    updater.closeWriteChannel();
+    QVERIFY(updater.waitForFinished(-1));
+    QCOMPARE(updater.readAllStandardError(), QByteArray());
+    QCOMPARE(updater.exitCode(), 0);
+    const QRegularExpressionMatch counts =
+        QRegularExpression(u"^written (\\d+) changed (\\d+) refused (\\d+)\\n$"_s)
+            .match(QString::fromLatin1(updater.readAll()));
+    QVERIFY(counts.hasMatch());
+    qInfo("%s updates wrote, %s found the file changed, %s found it kept locked",
+          qPrintable(counts.captured(1)), qPrintable(counts.captured(2)), qPrintable(counts.captured(3)));
+
+    int updates = 0;
+    QCOMPARE(test::checkRecords(test::readBytes(file), writers, recordsEach, &updates), QString());
+    QCOMPARE(updates, counts.captured(1).toInt());
+    QVERIFY(updates >= 1);
+    QCOMPARE(folder.names(), QStringList{u"feedback.txt"_s});
 }
 
 QTEST_GUILESS_MAIN(TestArticleUpdate)

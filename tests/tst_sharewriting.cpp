@@ -3,7 +3,7 @@
 // window's test of the file, one comment, and two workstations appending at once), each through a smbnetfs
 // mount of the share that the test command serves with Samba.
 
-#include "support/FeedbackRecords.h"
+#include "support/FeedbackWriters.h"
 #include "support/Share.h"
 #include "support/TestFiles.h"
 #include "support/WindowFixture.h"
@@ -108,11 +108,8 @@ void TestShareWriting::updateWhileAnotherClientHasTheArticleOpen() {
     const bool reported = messages == QStringList{u"File "_s + kArticleName + u" has been updated"_s};
     QCOMPARE(onServer, reported ? kUpdated : kArticle);
     QCOMPARE(filesIn(folder.onServer(u"news"_s)), QStringList{kArticleName});
-    QEXPECT_FAIL("",
-                 "The update's rename over the article is refused while another client has it open "
-                 "(EBUSY through the same mount, EEXIST through another), and there is no in-place "
-                 "write to fall back on yet",
-                 Abort);
+    // The rename over it is refused while another client has it open (EBUSY through the same mount, EEXIST
+    // through another): the update is written in place instead.
     QVERIFY2(reported, qPrintable(messages.join(u" | "_s)));
 }
 
@@ -190,8 +187,8 @@ void TestShareWriting::twoWorkstationsAppendingKeepEveryRecordWhole() {
         QCOMPARE(writer->exitStatus(), QProcess::NormalExit);
         QCOMPARE(writer->exitCode(), 0);
     }
-    QCOMPARE(test::checkFeedbackRecords(test::readBytes(folder.onServer(u"comments/feedback.txt"_s)),
-                                        2 * writersEach, recordsEach),
+    QCOMPARE(test::checkRecords(test::readBytes(folder.onServer(u"comments/feedback.txt"_s)), 2 * writersEach,
+                                recordsEach),
              QString());
 }
 

@@ -1,6 +1,5 @@
 #include "windows/PBK1-2-1.h"
 
-#include "core/ArticleUpdate.h"
 #include "platform/BusyPointer.h"
 #include "platform/FileSystem.h"
 #include "platform/Keyboard.h"
@@ -47,7 +46,7 @@ NativePath Form4::nativePath() const {
 }
 
 void Form4::showText(const QString& path, const TextDocument& document) {
-    m_loaded = true;
+    m_loaded = document.identity;
     m_encoding = document.encoding;
     m_ui.Text1->setPlainText(withLineFeeds(articleDisplayText(path, document.lines)));
 }
@@ -58,7 +57,7 @@ void Form4::readFile() {
         showText(path(), *document);
         return;
     }
-    m_loaded = false;
+    m_loaded.reset();
     m_encoding = TextEncoding::Utf8;
     m_ui.Text1->setPlainText(u"File "_s + m_file + u" cannot be opened "_s + error);
 }
@@ -76,22 +75,39 @@ void Form4::print() {
     m_services.dialogs.message(this, printResultMessage(result, messages));
 }
 
+QString Form4::updateFailure(const UpdateOutcome& outcome) const {
+    switch (outcome.replace.result) {
+    case ReplaceOutcome::Replaced: // but it could not be read back
+    case ReplaceOutcome::CannotOpen:
+        break;
+    case ReplaceOutcome::Changed:
+        return u"File "_s + m_file + u" has changed since it was opened - close it and open it again"_s;
+    case ReplaceOutcome::WriteFailed:
+        return u"File "_s + m_file + u" could not be written ("_s + outcome.replace.error +
+               u") - it has not been changed"_s;
+    case ReplaceOutcome::Damaged:
+        return u"File "_s + m_file + u" could not be written ("_s + outcome.replace.error +
+               u") - it may be incomplete"_s;
+    }
+    return u"Can't open the file "_s + m_file + u" for update"_s;
+}
+
 void Form4::update() {
     const QString file = path();
-    const QString refused = u"Can't open the file "_s + m_file + u" for update"_s;
     // After a failed open the box holds only the error line: it must not be written over an article that
     // is there after all. A file that is still missing is created from the box, as for any update.
     const NativePath target = nativePath();
     if (!m_loaded && modificationTime(target)) {
-        m_services.dialogs.message(this, refused);
+        m_services.dialogs.message(this, u"Can't open the file "_s + m_file + u" for update"_s);
         return;
     }
     BusyPointer busy(this);
-    const UpdateOutcome outcome = updateArticle(target, withCrLf(m_ui.Text1->document()->toRawText()),
-                                                m_state.UserFullName, m_services.clock.now(), m_encoding);
+    const UpdateOutcome outcome =
+        updateArticle(target, withCrLf(m_ui.Text1->document()->toRawText()), m_state.UserFullName,
+                      m_services.clock.now(), m_encoding, m_loaded);
     busy.release();
-    if (!outcome.written || !outcome.reread) {
-        m_services.dialogs.message(this, refused);
+    if (!outcome.replace.replaced() || !outcome.reread) {
+        m_services.dialogs.message(this, updateFailure(outcome));
         return;
     }
     showText(file, *outcome.reread);

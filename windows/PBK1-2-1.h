@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/AppState.h"
+#include "core/ArticleUpdate.h"
 #include "platform/Services.h"
 #include "platform/TextFile.h"
 #include "windows/PBK1-2-1-def.h"
@@ -40,6 +41,8 @@ private:
     NativePath nativePath() const;
     void readFile();
     void showText(const QString& path, const TextDocument& document);
+    // The message for an update that did not end with the file rewritten and read back.
+    QString updateFailure(const UpdateOutcome& outcome) const;
 
     AppState& m_state;
     Services& m_services;
@@ -47,8 +50,9 @@ private:
     QString m_directory;
     QString m_file;
     Form4Definition m_ui;
-    // Whether the text box holds the file (false after a failed open), and the encoding it was read in.
-    bool m_loaded = false;
+    // What the file was when the text box was filled from it (nullopt after a failed open), so that an
+    // update never writes over what others wrote since, and the encoding it was read in.
+    std::optional<FileIdentity> m_loaded;
     TextEncoding m_encoding = TextEncoding::Utf8;
 };
 

@@ -1,0 +1,71 @@
+// An administrator's copy of the program in a test: updates FILE with its text unchanged, over and over,
+// while other workstations write to it, until its standard input closes; then once more, when nobody else
+// writes. Each update must either rewrite the file, which then reads back as what was read, a blank line
+// and the stamp (and whatever others appended since), or say that it could not and leave the file alone:
+// it changed since it was read, or the others kept it locked past the wait. Prints "written N changed M
+// refused K"; exit code 0 when every update was one of those, and the last one wrote.
+
+#include "core/ArticleUpdate.h"
+
+#include <QDateTime>
+#include <QString>
+
+#include <cstdio>
+#include <poll.h>
+#include <unistd.h>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+bool inputClosed() {
+    pollfd input{0, POLLIN, 0};
+    char byte = 0;
+    return ::poll(&input, 1, 0) > 0 && ::read(0, &byte, 1) <= 0;
+}
+
+int fail(const char* why) {
+    std::fprintf(stderr, "%s\n", why);
+    return 1;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: %s FILE\n", argv[0]);
+        return 2;
+    }
+    const pbk::NativePath path(QString::fromLocal8Bit(argv[1]));
+    int written = 0;
+    int changed = 0;
+    int refused = 0;
+    for (bool last = false; !last;) {
+        last = inputClosed();
+        const std::optional<pbk::TextDocument> document = pbk::readTextFile(path);
+        if (!document)
+            return fail("the file cannot be read");
+        const QDateTime now = QDateTime::currentDateTime();
+        const pbk::UpdateOutcome outcome =
+            pbk::updateArticle(path, pbk::articleDisplayText(path.path(), document->lines), u"Updater"_s, now,
+                               document->encoding, document->identity);
+        if (outcome.replace.result == pbk::ReplaceOutcome::Changed && !last) {
+            ++changed;
+            continue;
+        }
+        if (outcome.replace.result == pbk::ReplaceOutcome::CannotOpen && !last) {
+            ++refused;
+            continue;
+        }
+        if (!outcome.replace.replaced() || !outcome.reread)
+            return fail(last ? "the last update, with no other writer, did not write"
+                             : "an update failed to write");
+        const QStringList expected =
+            document->lines + QStringList{QString(), pbk::updateStamp(u"Updater"_s, now)};
+        if (outcome.reread->lines.mid(0, expected.size()) != expected)
+            return fail("the file read back is not what the update wrote");
+        ++written;
+    }
+    std::printf("written %d changed %d refused %d\n", written, changed, refused);
+    return 0;
+}

@@ -1,0 +1,94 @@
+#pragma once
+
+// Runs the test writers (pbk_feedback_writer), workstations appending feedback to one shared file, and
+// checks what they left in it.
+
+#include <QByteArray>
+#include <QList>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QString>
+
+#include <memory>
+#include <vector>
+
+namespace pbk::test {
+
+// Reads the feedback records the writers left and checks that each is whole and that each writer's
+// records came in its order; the empty text when they are, else what is wrong. With updates given, an
+// administrator's update between the records (a blank line and an "Updated by " stamp) is allowed and
+// counted there; without it, it is a fault like any other.
+inline QString checkRecords(const QByteArray& bytes, int writers, int recordsEach, int* updates = nullptr) {
+    using namespace Qt::StringLiterals;
+    if (!bytes.endsWith("\r\n"))
+        return u"the file does not end with CR LF"_s;
+    QList<QByteArray> lines = bytes.split('\n');
+    lines.removeLast();
+    for (QByteArray& line : lines) {
+        if (!line.endsWith('\r'))
+            return u"a line ends in a bare LF: "_s + QString::fromLatin1(line.left(60));
+        line.chop(1);
+    }
+    static const QRegularExpression stamp(
+        u"^Feedback recorded at: \\d\\d-[A-Z][a-z][a-z]-\\d\\d \\d\\d:\\d\\d:\\d\\d$"_s);
+    QList<int> next(writers, 1);
+    int records = 0;
+    for (qsizetype i = 0; i < lines.size(); i += 5) {
+        while (updates && i + 1 < lines.size() && lines[i].isEmpty() &&
+               lines[i + 1].startsWith("Updated by ")) {
+            ++*updates;
+            i += 2;
+        }
+        if (i == lines.size())
+            break;
+        const QString where = u"record at line %1: "_s.arg(i + 1);
+        if (i + 5 > lines.size())
+            return where + u"cut short"_s;
+        if (!stamp.match(QString::fromLatin1(lines[i])).hasMatch())
+            return where + u"bad stamp line"_s;
+        const QByteArray signature = lines[i + 1];
+        if (!signature.startsWith("Submitted by: Writer "))
+            return where + u"bad name line"_s;
+        const int id = signature.mid(21).toInt();
+        if (id < 0 || id >= writers)
+            return where + u"unknown writer"_s;
+        const int n = next[id]++;
+        const QByteArray padding = n % 10 == 0 ? QByteArray(20000, 'x') : QByteArray();
+        if (lines[i + 2] != "Record " + QByteArray::number(n) + " of writer " + QByteArray::number(id) ||
+            lines[i + 3] !=
+                "second line " + QByteArray::number(n) + '/' + QByteArray::number(id) + ' ' + padding ||
+            lines[i + 4] != QByteArray(37, '-'))
+            return where + u"not record %1 of writer %2, or not whole"_s.arg(n).arg(id);
+        ++records;
+    }
+    if (records != writers * recordsEach)
+        return u"%1 records instead of %2"_s.arg(records).arg(writers * recordsEach);
+    for (int id = 0; id < writers; ++id) {
+        if (next[id] != recordsEach + 1)
+            return u"writer %1 left %2 records"_s.arg(id).arg(next[id] - 1);
+    }
+    return QString();
+}
+
+// Runs that many writers at once, each appending recordsEach records to file, and waits for them all; the
+// empty text when every one recorded all of its records, else which one did not.
+inline QString runWriters(const QString& program, const QString& file, int writers, int recordsEach) {
+    using namespace Qt::StringLiterals;
+    std::vector<std::unique_ptr<QProcess>> processes;
+    for (int id = 0; id < writers; ++id) {
+        processes.push_back(std::make_unique<QProcess>());
+        processes.back()->start(program, {file, QString::number(id), QString::number(recordsEach)});
+    }
+    QString failed;
+    for (std::size_t id = 0; id < processes.size(); ++id) {
+        QProcess& process = *processes[id];
+        if ((!process.waitForFinished(-1) || process.exitStatus() != QProcess::NormalExit ||
+             process.exitCode() != 0) &&
+            failed.isEmpty())
+            failed =
+                u"writer %1 failed: %2"_s.arg(id).arg(QString::fromLocal8Bit(process.readAllStandardError()));
+    }
+    return failed;
+}
+
+} // namespace pbk::test
