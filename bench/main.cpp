@@ -259,6 +259,7 @@ void Bench::measureSize(qsizetype files) {
     measurePaths(context, share);
     if (files == m_options.memoryAt)
         measureMemory(share);
+    say(u"  removing the corpora"_s);
 }
 
 void Bench::measurePaths(Context& context, const Share& share) {
@@ -277,8 +278,8 @@ void Bench::measurePaths(Context& context, const Share& share) {
         const Previous previous = m_previous.value(key);
         const double growth = double(share.files) / double(std::max<qsizetype>(1, previous.files));
         if (previous.files > 0 && previous.minMs * growth > m_options.budgetMs) {
-            row.note =
-                u"not run: %1 at %2 files already"_s.arg(durationText(previous.minMs)).arg(previous.files);
+            row.note = u"not run: %1 at %2 files already"_s.arg(durationText(previous.minMs),
+                                                                countText(previous.files));
             m_rows.append(row);
             continue;
         }
