@@ -1,0 +1,29 @@
+#pragma once
+
+// The floors: what the lists cost at the least. Plain POSIX calls list the directory once and open, stat
+// and read the start of each file once; the rows come out as the windows build and order them, so the
+// benchmark can check that both did the same work. Written apart from core/ on purpose: a floor built
+// from the code it measures would hide that code's costs.
+
+#include <QDateTime>
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+
+namespace pbk::bench {
+
+// The article rows of the files modified at or after since (every file when since is invalid), newest
+// day first; nullopt when the directory cannot be listed.
+std::optional<QStringList> articleFloor(const QString& directory, const QDateTime& since);
+
+// The question rows in alphabetical order; nullopt when the directory cannot be listed.
+std::optional<QStringList> questionFloor(const QString& directory);
+
+// The rows that hold the text, letter case ignored: a plain scan.
+QStringList titleScan(const QStringList& rows, const QString& text);
+
+// The ordinary ".txt" files of the directory, as the lists take them: one stat each, after the listing.
+qsizetype countTextFiles(const QString& directory);
+
+} // namespace pbk::bench

@@ -1,0 +1,180 @@
+#include "bench/Measures.h"
+
+#include "bench/Corpus.h"
+#include "bench/Floor.h"
+#include "bench/Processes.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QFileInfo>
+
+#include <algorithm>
+
+using namespace Qt::StringLiterals;
+
+namespace pbk::bench {
+
+namespace {
+
+// "Title words (FAQ00042)" gives "faq00042".
+QStringList keptNames(const QStringList& rows) {
+    QStringList names;
+    for (const QString& row : rows) {
+        const qsizetype open = row.lastIndexOf(u'(');
+        names.append(row.mid(open + 1, row.size() - open - 2).toLower());
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// grep's "/share/questions & answers/faq00042.txt" lines give "faq00042".
+QStringList grepNames(const QString& output) {
+    QFile file(output);
+    QStringList names;
+    if (!file.open(QIODevice::ReadOnly))
+        return names;
+    for (const QByteArray& line : file.readAll().split('\n')) {
+        if (!line.isEmpty())
+            names.append(QFileInfo(QFile::decodeName(line)).completeBaseName().toLower());
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+Side programSide(Context& context, std::function<QStringList(const Share&)> command, const Share& share,
+                 const QString& output = {}, int highestGoodExit = 0) {
+    Side side;
+    side.command = command;
+    side.highestGoodExit = highestGoodExit;
+    side.run = [&context, command, share, output, highestGoodExit] {
+        const QStringList line = command(share);
+        if (!runProcess(line, output, highestGoodExit) && context.problem.isEmpty())
+            context.problem = QFileInfo(line.first()).fileName() + u" failed"_s;
+    };
+    return side;
+}
+
+// The full-text search of the questions in the share's upper-case or lower-case directory.
+Path fullTextPath(const QString& key, Context& context, const Share& share, bool lowerCase, const char* word,
+                  const QString& caption) {
+    Path path{key, caption, u"grep -l -i -F"_s, share.files, {}, {}};
+    const QString text = QString::fromLatin1(word);
+    const QString directory = lowerCase ? share.questions : share.notices;
+    path.pelbrook.prepare = [&context, directory] { context.windows.readyFaq(directory); };
+    path.pelbrook.run = [&context, text] { context.windows.searchFaq(text, true); };
+    path.pelbrook.result = [&context] { return keptNames(context.windows.faqRows()); };
+    const auto grep = [text, lowerCase](const Share& s) {
+        return QStringList{u"grep"_s, u"-l"_s, u"-i"_s, u"-F"_s,
+                           u"-r"_s,   u"--"_s, text,    lowerCase ? s.questions : s.notices};
+    };
+    // grep says 1 when it found nothing.
+    path.other = programSide(context, grep, share, context.scratch, 1);
+    path.other.result = [&context] { return grepNames(context.scratch); };
+    return path;
+}
+
+} // namespace
+
+Context::Context(const QString& scratchFile)
+    : startupProgram(QCoreApplication::applicationDirPath() + u"/pbk_bench_startup"_s)
+    , minimalProgram(QCoreApplication::applicationDirPath() + u"/pbk_bench_minimal"_s)
+    , scratch(scratchFile) {}
+
+QStringList pathKeys() {
+    return {u"article-list"_s,   u"all-articles"_s,    u"faq-open"_s,     u"full-text-rare"_s,
+            u"full-text-none"_s, u"full-text-lower"_s, u"title-search"_s, u"startup"_s};
+}
+
+Path makePath(const QString& key, Context& context, const Share& share) {
+    const QString notices = share.notices;
+    const qsizetype files = share.files;
+    WindowRuns& windows = context.windows;
+    const auto floorRows = [&context] { return context.rows; };
+
+    if (key == u"article-list" || key == u"all-articles") {
+        const bool all = key == u"all-articles";
+        Path path{
+            key,
+            all ? u"All articles, in the open list"_s : u"article list opening (every file in period)"_s,
+            u"floor"_s,
+            files,
+            {},
+            {}};
+        if (all) {
+            path.pelbrook.prepare = [&windows, notices] { windows.readyArticleList(notices); };
+            path.pelbrook.run = [&windows] { windows.listAllArticles(); };
+        } else {
+            path.pelbrook.prepare = [&windows] { windows.closeAll(); };
+            path.pelbrook.run = [&windows, notices] { windows.openArticleList(notices); };
+            path.pelbrook.finish = [&windows] { windows.closeAll(); };
+        }
+        path.pelbrook.result = [&windows] { return windows.articleRows(); };
+        path.other.run = [&context, notices, all] {
+            const QDateTime since = all ? QDateTime() : QDateTime::currentDateTime().addDays(-500);
+            context.rows = articleFloor(notices, since).value_or(QStringList());
+        };
+        path.other.result = floorRows;
+        return path;
+    }
+    if (key == u"faq-open") {
+        Path path{key, u"FAQ opening"_s, u"floor"_s, files, {}, {}};
+        path.pelbrook.prepare = [&windows] { windows.closeAll(); };
+        path.pelbrook.run = [&windows, notices] { windows.openFaq(notices); };
+        path.pelbrook.result = [&windows] { return windows.faqRows(); };
+        path.pelbrook.finish = [&windows] { windows.closeAll(); };
+        path.other.run = [&context, notices] {
+            context.rows = questionFloor(notices).value_or(QStringList());
+        };
+        path.other.result = floorRows;
+        return path;
+    }
+    if (key == u"full-text-rare")
+        return fullTextPath(key, context, share, false, kRareWord,
+                            u"FAQ full-text search, word in 1% of answers"_s);
+    if (key == u"full-text-none")
+        return fullTextPath(key, context, share, false, kAbsentWord, u"FAQ full-text search, word in none"_s);
+    if (key == u"full-text-lower")
+        return fullTextPath(key, context, share, true, kRareWord,
+                            u"FAQ full-text search, 1%, lower-case names (`faq00042.txt`)"_s);
+    if (key == u"title-search") {
+        Path path{key, u"FAQ title search"_s, u"plain scan of the rows"_s, files, {}, {}};
+        const QString text = QString::fromLatin1(kTitleWord).toUpper();
+        path.pelbrook.prepare = [&windows, notices] { windows.readyFaq(notices); };
+        path.pelbrook.run = [&windows] { windows.searchFaq(QString::fromLatin1(kTitleWord), false); };
+        path.pelbrook.result = [&windows] { return keptNames(windows.faqRows()); };
+        path.other.prepare = [&context, notices] {
+            if (context.questionRowsOf != notices)
+                context.questionRows = questionFloor(notices).value_or(QStringList());
+            context.questionRowsOf = notices;
+        };
+        path.other.run = [&context, text] { context.rows = titleScan(context.questionRows, text); };
+        path.other.result = [&context] { return keptNames(context.rows); };
+        return path;
+    }
+    if (key == u"startup") {
+        Path path{key,
+                  u"start-up to the main window shown, status panel counting both directories"_s,
+                  u"minimal Qt window + one stat per file"_s,
+                  2 * files,
+                  {},
+                  {}};
+        const QString startup = context.startupProgram;
+        const QString minimal = context.minimalProgram;
+        path.pelbrook = programSide(
+            context,
+            [startup](const Share& s) {
+                return QStringList{startup, s.program};
+            },
+            share);
+        path.other = programSide(
+            context,
+            [minimal](const Share& s) {
+                return QStringList{minimal, s.notices, s.questions};
+            },
+            share);
+        return path;
+    }
+    qFatal("no path %s", qPrintable(key));
+}
+
+} // namespace pbk::bench

@@ -1,0 +1,113 @@
+#include "bench/WindowRuns.h"
+
+#include "windows/PBK1-2.h"
+#include "windows/PBK1-5.h"
+
+using namespace Qt::StringLiterals;
+
+namespace pbk::bench {
+
+WindowRuns::WindowRuns() {
+    // Every file of the corpora, dated over 400 days, lies within the period.
+    m_fixture.state.settings.NewsPeriod = 500;
+    m_fixture.state.settings.NoticeDirectory.clear();
+}
+
+void WindowRuns::waitUntilPainted(const QWidget* widget, const char* what) {
+    if (!m_watch.waitUntilPainted(widget) && m_problem.isEmpty())
+        m_problem = QString::fromLatin1(what) + u" was never painted"_s;
+}
+
+void WindowRuns::openArticleList(const QString& directory) {
+    m_watch.forget();
+    m_articles = m_fixture.director.showArticleList(u"News in Detail"_s, directory);
+    if (!m_articles) {
+        m_problem = u"the article list did not open"_s;
+        return;
+    }
+    waitUntilPainted(m_articles, "the article list");
+}
+
+void WindowRuns::listAllArticles() {
+    if (!m_articles)
+        return;
+    m_watch.forget();
+    m_articles->controls().Command3->click();
+    // A list that did not change would not be painted again; one that did is painted once either way.
+    QWidget* viewport = m_articles->controls().List1->viewport();
+    viewport->update();
+    waitUntilPainted(viewport, "the article list");
+}
+
+void WindowRuns::readyArticleList(const QString& directory) {
+    if (m_articles && m_fixture.director.articleList() == m_articles && m_articles->directory() == directory)
+        return;
+    closeAll();
+    openArticleList(directory);
+}
+
+QStringList WindowRuns::articleRows() const {
+    QStringList rows;
+    if (!m_articles)
+        return rows;
+    const QListWidget* list = m_articles->controls().List1;
+    for (int i = 0; i < list->count(); ++i)
+        rows.append(list->item(i)->text());
+    return rows;
+}
+
+void WindowRuns::openFaq(const QString& directory) {
+    m_watch.forget();
+    m_fixture.state.settings.FaqDirectory = directory;
+    m_faq = m_fixture.director.showFaq(u"Frequently Asked Questions"_s, directory);
+    m_faqNarrowed = false;
+    if (!m_faq) {
+        m_problem = u"the FAQ window did not open"_s;
+        return;
+    }
+    waitUntilPainted(m_faq, "the FAQ window");
+}
+
+void WindowRuns::readyFaq(const QString& directory) {
+    if (!m_faq || m_fixture.director.faq() != m_faq || m_faq->directory() != directory) {
+        closeAll();
+        openFaq(directory);
+        return;
+    }
+    m_fixture.state.settings.FaqDirectory = directory;
+    if (m_faqNarrowed)
+        m_faq->controls().Command5->click();
+    m_faqNarrowed = false;
+}
+
+void WindowRuns::searchFaq(const QString& text, bool fullText) {
+    if (!m_faq)
+        return;
+    m_watch.forget();
+    m_faq->controls().Check1->setChecked(fullText);
+    m_fixture.dialogs.inputs.append(text);
+    m_faq->controls().Command3->click();
+    m_faqNarrowed = true;
+    QWidget* viewport = m_faq->controls().List1->viewport();
+    viewport->update();
+    waitUntilPainted(viewport, "the FAQ list");
+}
+
+QStringList WindowRuns::faqRows() const {
+    QStringList texts;
+    if (m_faq) {
+        for (const QuestionRow& row : m_faq->controls().List1->rows())
+            texts.append(row.text);
+    }
+    return texts;
+}
+
+void WindowRuns::closeAll() {
+    m_fixture.director.closeAll();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    m_articles = nullptr;
+    m_faq = nullptr;
+    m_faqNarrowed = false;
+}
+
+} // namespace pbk::bench

@@ -1,0 +1,56 @@
+#pragma once
+
+// Drives the real windows as a user does, built as the tests build them: real files, the boxes, the beep
+// and the printer faked, the clock real. Only the windows' public operations and their buttons are used.
+
+#include "bench/PaintWatch.h"
+#include "support/WindowFixture.h"
+
+#include <QString>
+#include <QStringList>
+
+namespace pbk {
+class Form3;
+class Form7;
+} // namespace pbk
+
+namespace pbk::bench {
+
+class WindowRuns {
+public:
+    WindowRuns();
+
+    // Opens the News in Detail list on the directory, every file within its period, and waits until it
+    // has been painted.
+    void openArticleList(const QString& directory);
+    // "&All articles" in the open list, until the list has been painted again.
+    void listAllArticles();
+    // The article list open on the directory: opened unless it already is.
+    void readyArticleList(const QString& directory);
+    QStringList articleRows() const;
+
+    void openFaq(const QString& directory);
+    // The FAQ window open on the directory with every question listed: opened, or its search cleared.
+    void readyFaq(const QString& directory);
+    // A search of the open FAQ window ("&Search", the box answered with text), until the list has been
+    // painted again.
+    void searchFaq(const QString& text, bool fullText);
+    QStringList faqRows() const;
+
+    void closeAll();
+
+    // What went wrong so far ("the list was never painted"); the empty text when nothing did.
+    QString problem() const { return m_problem; }
+
+private:
+    void waitUntilPainted(const QWidget* widget, const char* what);
+
+    test::WindowFixture m_fixture;
+    PaintWatch m_watch;
+    Form3* m_articles = nullptr;
+    Form7* m_faq = nullptr;
+    bool m_faqNarrowed = false;
+    QString m_problem;
+};
+
+} // namespace pbk::bench

@@ -1,0 +1,447 @@
+// The benchmark: each path of the program that reads a whole directory, beside its floor or peer,
+// measured interleaved in one run on corpora it writes itself, with the file-system calls per listed file
+// and the memory that 10,000 rows take. scripts/bench.sh builds it in Release and runs it.
+//
+// Usage: pbk_bench [--sizes 1000,10000,100000] [--reps 5] [--budget SECONDS] [--count-up-to FILES]
+//                  [--memory-at FILES] [--work DIRECTORY]
+// The benchmark runs itself as a child to count one side under strace or to measure memory:
+//        pbk_bench --child count PATH pelbrook|floor ROOT FILES measure|prepare
+//        pbk_bench --child memory article|faq pelbrook|floor ROOT FILES
+
+#include "bench/Floor.h"
+#include "bench/Measures.h"
+#include "bench/Processes.h"
+#include "bench/Table.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QMap>
+#include <QTemporaryDir>
+#include <QTextStream>
+
+#include <cstdio>
+#include <sys/statfs.h>
+#include <thread>
+
+using namespace Qt::StringLiterals;
+using namespace pbk::bench;
+
+namespace {
+
+struct Options {
+    QList<qsizetype> sizes = {1000, 10000, 100000};
+    int reps = 5;
+    double budgetMs = 60000;
+    qsizetype countUpTo = 10000;
+    qsizetype memoryAt = 10000;
+    QString work = QDir::tempPath();
+    // A path slower than this is not run again under strace.
+    double countLimitMs = 5000;
+};
+
+void say(const QString& text) {
+    std::fprintf(stderr, "%s\n", qPrintable(text));
+    std::fflush(stderr);
+}
+
+[[noreturn]] void usage(const QString& problem) {
+    say(problem);
+    say(u"Usage: pbk_bench [--sizes 1000,10000,100000] [--reps 5] [--budget SECONDS] "
+        u"[--count-up-to FILES] [--memory-at FILES] [--work DIRECTORY]"_s);
+    std::exit(2);
+}
+
+Options parseOptions(const QStringList& arguments) {
+    Options options;
+    for (qsizetype i = 1; i < arguments.size(); ++i) {
+        const QString& name = arguments[i];
+        if (i + 1 >= arguments.size())
+            usage(name + u" needs a value"_s);
+        const QString value = arguments[++i];
+        bool ok = true;
+        if (name == u"--sizes") {
+            options.sizes.clear();
+            for (const QString& size : value.split(u',')) {
+                options.sizes.append(size.toLongLong(&ok));
+                if (!ok || options.sizes.last() < 1)
+                    usage(u"--sizes takes file counts such as 1000,10000"_s);
+            }
+        } else if (name == u"--reps") {
+            options.reps = value.toInt(&ok);
+        } else if (name == u"--budget") {
+            options.budgetMs = value.toDouble(&ok) * 1000;
+        } else if (name == u"--count-up-to") {
+            options.countUpTo = value.toLongLong(&ok);
+        } else if (name == u"--memory-at") {
+            options.memoryAt = value.toLongLong(&ok);
+        } else if (name == u"--work") {
+            options.work = value;
+        } else {
+            usage(u"Unknown option "_s + name);
+        }
+        if (!ok || options.reps < 1)
+            usage(u"Bad value for "_s + name);
+    }
+    return options;
+}
+
+struct Outcome {
+    double ms = 0;
+    QStringList result;
+};
+
+Outcome runSide(Side& side) {
+    side.prepare();
+    QElapsedTimer timer;
+    timer.start();
+    side.run();
+    Outcome outcome{double(timer.nsecsElapsed()) / 1e6, {}};
+    outcome.result = side.result();
+    side.finish();
+    return outcome;
+}
+
+QString firstDifference(const QStringList& pelbrook, const QStringList& other) {
+    for (qsizetype i = 0; i < std::min(pelbrook.size(), other.size()); ++i) {
+        if (pelbrook[i] != other[i])
+            return u"row %1: \"%2\" against \"%3\""_s.arg(i).arg(pelbrook[i], other[i]);
+    }
+    return u"%1 rows against %2"_s.arg(pelbrook.size()).arg(other.size());
+}
+
+// The offscreen platform says this for every window brought to the front: it says nothing about the runs.
+QtMessageHandler g_nextHandler = nullptr;
+
+void quietHandler(QtMsgType type, const QMessageLogContext& context, const QString& message) {
+    if (message != u"This plugin does not support raise()")
+        g_nextHandler(type, context, message);
+}
+
+// ---- children ----
+
+int countChild(const QStringList& arguments) {
+    // count PATH SIDE ROOT FILES MODE
+    if (arguments.size() != 6)
+        return 2;
+    QTemporaryDir scratch;
+    Context context(scratch.filePath(u"found"_s));
+    const Share share = shareIn(arguments[3], arguments[4].toLongLong());
+    const bool pelbrook = arguments[2] == u"pelbrook";
+    // The set-up costs of a first run (fonts, pictures, time zone) are paid on the empty directory first.
+    Path warmUp = makePath(arguments[1], context, emptied(share));
+    runSide(pelbrook ? warmUp.pelbrook : warmUp.other);
+    Path path = makePath(arguments[1], context, share);
+    Side& side = pelbrook ? path.pelbrook : path.other;
+    side.prepare();
+    if (arguments[5] == u"measure")
+        side.run();
+    return 0;
+}
+
+qint64 statusKiB(const char* field) {
+    QFile status(u"/proc/self/status"_s);
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray& line : status.readAll().split('\n')) {
+        if (line.startsWith(field))
+            return line.mid(qsizetype(std::strlen(field))).trimmed().split(' ').first().toLongLong();
+    }
+    return -1;
+}
+
+int memoryChild(const QStringList& arguments) {
+    // memory article|faq pelbrook|floor ROOT FILES
+    if (arguments.size() != 5)
+        return 2;
+    const bool faq = arguments[1] == u"faq";
+    const bool pelbrook = arguments[2] == u"pelbrook";
+    const Share share = shareIn(arguments[3], arguments[4].toLongLong());
+    WindowRuns windows;
+    faq ? windows.openFaq(share.empty) : windows.openArticleList(share.empty);
+    const qint64 baseline = statusKiB("VmRSS:");
+    // From here the peak is counted afresh.
+    QFile clear(u"/proc/self/clear_refs"_s);
+    const bool cleared = clear.open(QIODevice::WriteOnly) && clear.write("5") == 1;
+    clear.close();
+    QStringList rows;
+    // The window on the files replaces the empty one.
+    if (pelbrook)
+        faq ? windows.openFaq(share.notices) : windows.openArticleList(share.notices);
+    else
+        rows = (faq ? questionFloor(share.notices) : articleFloor(share.notices, {})).value_or(QStringList());
+    const qint64 peak = statusKiB("VmHWM:");
+    std::printf("%lld %s\n", static_cast<long long>(peak - baseline), cleared ? "cleared" : "whole-run");
+    return windows.problem().isEmpty() ? 0 : 1;
+}
+
+// ---- the run ----
+
+QString callsText(const FileCalls& calls) {
+    const auto n = [](double value) { return QString::number(value, 'f', value < 10 ? 2 : 1); };
+    return n(calls.total()) + u" ("_s + n(calls.opens) + u" open, "_s + n(calls.stats) + u" stat, "_s +
+           n(calls.reads) + u" read, "_s + n(calls.others) + u" other)"_s;
+}
+
+std::optional<FileCalls> countSide(const Path& path, bool pelbrook, const Share& share) {
+    const Side& side = pelbrook ? path.pelbrook : path.other;
+    std::optional<QMap<QString, qint64>> with;
+    std::optional<QMap<QString, qint64>> without;
+    if (side.command) {
+        with = countSystemCalls(side.command(share), side.highestGoodExit);
+        without = countSystemCalls(side.command(emptied(share)), side.highestGoodExit);
+    } else {
+        const QStringList child = {QCoreApplication::applicationFilePath(),
+                                   u"--child"_s,
+                                   u"count"_s,
+                                   path.key,
+                                   pelbrook ? u"pelbrook"_s : u"floor"_s,
+                                   share.root,
+                                   QString::number(share.files)};
+        with = countSystemCalls(child + QStringList{u"measure"_s});
+        without = countSystemCalls(child + QStringList{u"prepare"_s});
+    }
+    if (!with || !without)
+        return std::nullopt;
+    return callsPerFile(*with, *without, path.files);
+}
+
+QString memoryText(const QString& what, bool pelbrook, const Share& share) {
+    const std::optional<QByteArray> output =
+        processOutput({QCoreApplication::applicationFilePath(), u"--child"_s, u"memory"_s, what,
+                       pelbrook ? u"pelbrook"_s : u"floor"_s, share.root, QString::number(share.files)});
+    if (!output)
+        return u"failed"_s;
+    const QList<QByteArray> words = output->trimmed().split(' ');
+    const double mib = words.first().toDouble() / 1024;
+    return u"+"_s + QString::number(mib, 'f', 1) + u" MiB"_s +
+           (words.value(1) == "cleared" ? QString() : u" (peak of the whole run)"_s);
+}
+
+struct Previous {
+    qsizetype files = 0;
+    double minMs = 0;
+};
+
+class Bench {
+public:
+    explicit Bench(const Options& options)
+        : m_options(options) {}
+
+    void measureSize(qsizetype files);
+    const QList<Row>& rows() const { return m_rows; }
+    bool faithful() const { return m_faithful; }
+
+private:
+    void measurePaths(Context& context, const Share& share);
+    void countCalls(QList<Path>& paths, QList<Row*>& rows, const Share& share);
+    void measureMemory(const Share& share);
+
+    Options m_options;
+    QList<Row> m_rows;
+    QMap<QString, Previous> m_previous;
+    bool m_faithful = true;
+};
+
+void Bench::measureSize(qsizetype files) {
+    QDir().mkpath(m_options.work);
+    QTemporaryDir root(m_options.work + u"/pelbrook-bench-XXXXXX"_s);
+    if (!root.isValid())
+        qFatal("cannot make a folder in %s", qPrintable(m_options.work));
+    const Share share = shareIn(root.path(), files);
+    say(u"Writing 2 x %1 files in %2"_s.arg(files).arg(root.path()));
+    QElapsedTimer writing;
+    writing.start();
+    writeShare(share, QDateTime::currentDateTime());
+    say(u"  written in %1"_s.arg(durationText(double(writing.elapsed()))));
+    Context context(root.filePath(u"found"_s));
+    measurePaths(context, share);
+    if (files == m_options.memoryAt)
+        measureMemory(share);
+    say(u"  removing the corpora"_s);
+}
+
+void Bench::measurePaths(Context& context, const Share& share) {
+    struct Live {
+        Path path;
+        qsizetype row;
+        double spent = 0;
+    };
+    QList<Live> live;
+    for (const QString& key : pathKeys()) {
+        Path path = makePath(key, context, share);
+        Row row;
+        row.path = path.caption;
+        row.files = path.files;
+        row.peer = path.peer;
+        const Previous previous = m_previous.value(key);
+        const double growth = double(share.files) / double(std::max<qsizetype>(1, previous.files));
+        if (previous.files > 0 && previous.minMs * growth > m_options.budgetMs) {
+            row.note = u"not run: %1 at %2 files already"_s.arg(durationText(previous.minMs),
+                                                                countText(previous.files));
+            m_rows.append(row);
+            continue;
+        }
+        m_rows.append(row);
+        live.append({std::move(path), m_rows.size() - 1});
+    }
+
+    // A first round, not counted unless it is slow, that also checks both sides did the same work.
+    for (Live& entry : live) {
+        say(u"  %1 at %2 files"_s.arg(entry.path.key).arg(share.files));
+        Row& row = m_rows[entry.row];
+        const Outcome pelbrook = runSide(entry.path.pelbrook);
+        const Outcome other = runSide(entry.path.other);
+        entry.spent = pelbrook.ms + other.ms;
+        if (pelbrook.ms > m_options.budgetMs / 5) {
+            row.pelbrook.ms.append(pelbrook.ms);
+            row.other.ms.append(other.ms);
+        }
+        if (pelbrook.result != other.result) {
+            m_faithful = false;
+            row.note = u"**differs from its floor**: "_s + firstDifference(pelbrook.result, other.result);
+            say(u"    %1 differs from its floor: %2"_s.arg(entry.path.key, row.note));
+        }
+    }
+    for (int rep = 0; rep < m_options.reps; ++rep) {
+        for (Live& entry : live) {
+            Row& row = m_rows[entry.row];
+            if (entry.spent >= m_options.budgetMs && !row.pelbrook.ms.isEmpty())
+                continue;
+            // Each side goes first every other round, so neither gains from what the other warmed.
+            const bool otherFirst = rep % 2 == 1;
+            const Outcome first = runSide(otherFirst ? entry.path.other : entry.path.pelbrook);
+            const Outcome second = runSide(otherFirst ? entry.path.pelbrook : entry.path.other);
+            row.pelbrook.ms.append(otherFirst ? second.ms : first.ms);
+            row.other.ms.append(otherFirst ? first.ms : second.ms);
+            entry.spent += first.ms + second.ms;
+        }
+    }
+    const QString problem = context.problem.isEmpty() ? context.windows.problem() : context.problem;
+    if (!problem.isEmpty()) {
+        m_faithful = false;
+        say(u"  problem: "_s + problem);
+    }
+    context.windows.closeAll();
+
+    QList<Path> paths;
+    QList<Row*> rows;
+    for (Live& entry : live) {
+        m_previous[entry.path.key] = {share.files, m_rows[entry.row].pelbrook.min()};
+        paths.append(std::move(entry.path));
+        rows.append(&m_rows[entry.row]);
+    }
+    if (share.files <= m_options.countUpTo)
+        countCalls(paths, rows, share);
+}
+
+void Bench::countCalls(QList<Path>& paths, QList<Row*>& rows, const Share& share) {
+    if (!straceAvailable()) {
+        say(u"  strace is missing: no calls counted"_s);
+        return;
+    }
+    for (qsizetype i = 0; i < paths.size(); ++i) {
+        Row& row = *rows[i];
+        if (row.pelbrook.median() > m_options.countLimitMs) {
+            row.pelbrookCalls = u"not counted: too slow to trace"_s;
+            continue;
+        }
+        say(u"  counting the calls of %1 at %2 files"_s.arg(paths[i].key).arg(share.files));
+        for (const bool pelbrook : {true, false}) {
+            const std::optional<FileCalls> calls = countSide(paths[i], pelbrook, share);
+            (pelbrook ? row.pelbrookCalls : row.otherCalls) = calls ? callsText(*calls) : u"failed"_s;
+        }
+    }
+}
+
+void Bench::measureMemory(const Share& share) {
+    for (const QString& what : {u"article"_s, u"faq"_s}) {
+        say(u"  peak memory of the %1 list at %2 files"_s.arg(what).arg(share.files));
+        Row row;
+        row.path = u"peak memory, rows open: "_s + (what == u"faq" ? u"FAQ"_s : u"article list"_s);
+        row.files = share.files;
+        row.peer = u"the floor holding the same rows"_s;
+        row.pelbrookText = memoryText(what, true, share) + u" over the empty window"_s;
+        row.otherText = memoryText(what, false, share);
+        row.ratioText = u"goal: within 25 MiB"_s;
+        m_rows.append(row);
+    }
+}
+
+QString cpuName() {
+    QFile info(u"/proc/cpuinfo"_s);
+    if (info.open(QIODevice::ReadOnly)) {
+        for (const QByteArray& line : info.readAll().split('\n')) {
+            if (line.startsWith("model name"))
+                return QString::fromUtf8(line.mid(line.indexOf(':') + 1).trimmed());
+        }
+    }
+    return u"unknown processor"_s;
+}
+
+QString fileSystemName(const QString& directory) {
+    struct statfs info {};
+    if (::statfs(QFile::encodeName(directory).constData(), &info) != 0)
+        return u"unknown"_s;
+    static const QMap<long, QString> names = {{0xEF53, u"ext4"_s},        {0x01021994, u"tmpfs"_s},
+                                              {0x794C7630, u"overlay"_s}, {0x58465342, u"xfs"_s},
+                                              {0x9123683E, u"btrfs"_s},   {0x6969, u"nfs"_s},
+                                              {0xFF534D42, u"cifs"_s},    {0xFE534D42, u"smb2"_s}};
+    return names.value(long(info.f_type), u"type 0x"_s + QString::number(long(info.f_type), 16));
+}
+
+QString environmentText(const char* name) {
+    const QByteArray value = qgetenv(name);
+    return QString::fromLatin1(name) + u'=' + (value.isNull() ? u"(unset)"_s : QString::fromLocal8Bit(value));
+}
+
+} // namespace
+
+int main(int argc, char* argv[]) {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    g_nextHandler = qInstallMessageHandler(quietHandler);
+    QApplication application(argc, argv);
+    const QStringList arguments = QCoreApplication::arguments();
+    if (arguments.value(1) == u"--child") {
+        const QStringList child = arguments.mid(2);
+        if (child.value(0) == u"count")
+            return countChild(child);
+        if (child.value(0) == u"memory")
+            return memoryChild(child);
+        return 2;
+    }
+    const Options options = parseOptions(arguments);
+
+    QElapsedTimer whole;
+    whole.start();
+    Bench bench(options);
+    for (const qsizetype files : options.sizes)
+        bench.measureSize(files);
+
+    QTextStream out(stdout);
+    out << u"Measured %1 on %2 (%3 cores), Qt %4, corpora on %5; %6, %7, %8; %9 repetitions.\n\n"_s
+               .arg(QDateTime::currentDateTime().toString(u"yyyy-MM-dd"_s), cpuName())
+               .arg(std::thread::hardware_concurrency())
+               .arg(QString::fromLatin1(qVersion()), fileSystemName(options.work),
+                    environmentText("QT_QPA_PLATFORM"), environmentText("LANG"), environmentText("TZ"))
+               .arg(options.reps);
+    out << tableText(bench.rows());
+    out << u"\nTimes are min / median over the runs after one uncounted warm-up round, each side going first "
+           u"every other round; a path stops repeating after %1 s, and is not run at a size where its last "
+           u"time says it would take longer. The ratio is median over median.\n"_s.arg(options.budgetMs /
+                                                                                       1000);
+    if (options.countUpTo > 0)
+        out << u"Calls per listed file: `strace -f -c` over the path on the corpus less the same set-up "
+               u"without it (a program: on the empty directory), over the files listed, at up to %1 files; "
+               u"open = open/openat, stat = stat/lstat/fstat/newfstatat/statx/access/readlink, "
+               u"read = read/pread, other = getdents/close/lseek.\n"_s.arg(countText(options.countUpTo));
+    out << u"Whole run: %1.\n"_s.arg(durationText(double(whole.elapsed())));
+    out.flush();
+    if (!bench.faithful()) {
+        say(u"Pelbrook and a floor did not do the same work, or a run failed: see the notes."_s);
+        return 1;
+    }
+    return 0;
+}

@@ -1,0 +1,20 @@
+#!/usr/bin/env bash
+# Builds the benchmark in Release and runs it: each path that reads a whole directory beside its floor or
+# peer, on corpora of 1,000, 10,000 and 100,000 files that it writes in a temporary folder, with the
+# file-system calls per listed file and the memory that 10,000 rows take. The table goes to standard
+# output, the progress to standard error. A quick run: scripts/bench.sh --sizes 1000,10000 --reps 3
+# Options: --sizes LIST  --reps N  --budget SECONDS (per path and size)  --count-up-to FILES (0: no strace)
+#          --memory-at FILES  --work DIRECTORY (where the corpora go: a mounted share measures the share)
+set -euo pipefail
+
+root=$(cd "$(dirname "$0")/.." && pwd)
+# strace counts the file-system calls; grep is the full-text search's peer.
+"$root/scripts/deps.sh" strace grep >&2
+
+build="$root/build-bench"
+cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DPBK_BUILD_TESTS=OFF >&2
+cmake --build "$build" --target pbk_bench -j"$(nproc)" >&2
+
+export QT_QPA_PLATFORM=offscreen
+export LANG="${LANG:-C.UTF-8}"
+exec "$build/bench/pbk_bench" "$@"
