@@ -1,17 +1,40 @@
 #!/usr/bin/env bash
-# Builds Pelbrook with warnings as errors and runs every test on the offscreen platform.
+# Builds Pelbrook with warnings as errors and runs every test on the offscreen platform; then builds it all
+# again with clang under AddressSanitizer and UndefinedBehaviorSanitizer and runs the suite there, where
+# any report fails the run.
 set -euo pipefail
 
 root=$(cd "$(dirname "$0")/.." && pwd)
-"$root/scripts/deps.sh"
+"$root/scripts/deps.sh" clang libclang-rt-14-dev
 "$root/scripts/printer.sh"
+jobs=$(nproc)
 
 echo "Checking the code format"
 (cd "$root" && git ls-files '*.cpp' '*.h' | xargs clang-format --dry-run --Werror)
 
 build="$root/build-test"
 cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Debug -DPBK_WARNINGS_AS_ERRORS=ON >/dev/null
-cmake --build "$build" -j"$(nproc)"
+cmake --build "$build" -j"$jobs"
+(cd "$build" && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j"$jobs")
 
-cd "$build"
-QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j"$(nproc)"
+echo "Running the suite under AddressSanitizer and UndefinedBehaviorSanitizer"
+sanitize="$root/build-sanitize"
+CXX=clang++ cmake -S "$root" -B "$sanitize" -DCMAKE_BUILD_TYPE=Debug -DPBK_WARNINGS_AS_ERRORS=ON \
+    -DPBK_SANITIZE=ON >/dev/null
+cmake --build "$sanitize" -j"$jobs"
+# The sanitizers write their reports here (see PBK_SANITIZER_OPTIONS), so that a report from a child
+# process whose exit code no test reads still fails the run.
+reports="$sanitize/sanitizer-reports"
+rm -rf "$reports"
+mkdir -p "$reports"
+status=0
+(cd "$sanitize" && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j"$jobs") || status=$?
+if [ -n "$(ls -A "$reports")" ]; then
+    echo "Sanitizer reports:"
+    for report in "$reports"/*; do
+        echo "== $report"
+        cat "$report"
+    done
+    status=1
+fi
+exit "$status"
