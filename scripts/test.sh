@@ -1,11 +1,11 @@
 #!/usr/bin/env bash
 # Builds Pelbrook with warnings as errors and runs every test on the offscreen platform; then builds it all
 # again with clang under AddressSanitizer and UndefinedBehaviorSanitizer and runs the suite there, where
-# any report fails the run.
+# any report fails the run; last, clang-tidy checks the program's sources.
 set -euo pipefail
 
 root=$(cd "$(dirname "$0")/.." && pwd)
-"$root/scripts/deps.sh" clang libclang-rt-14-dev
+"$root/scripts/deps.sh" clang libclang-rt-14-dev clang-tidy
 "$root/scripts/printer.sh"
 jobs=$(nproc)
 
@@ -20,7 +20,7 @@ cmake --build "$build" -j"$jobs"
 echo "Running the suite under AddressSanitizer and UndefinedBehaviorSanitizer"
 sanitize="$root/build-sanitize"
 CXX=clang++ cmake -S "$root" -B "$sanitize" -DCMAKE_BUILD_TYPE=Debug -DPBK_WARNINGS_AS_ERRORS=ON \
-    -DPBK_SANITIZE=ON >/dev/null
+    -DPBK_SANITIZE=ON -DCMAKE_EXPORT_COMPILE_COMMANDS=ON >/dev/null
 cmake --build "$sanitize" -j"$jobs"
 # The sanitizers write their reports here (see PBK_SANITIZER_OPTIONS), so that a report from a child
 # process whose exit code no test reads still fails the run.
@@ -37,4 +37,16 @@ if [ -n "$(ls -A "$reports")" ]; then
     done
     status=1
 fi
-exit "$status"
+[ "$status" -eq 0 ] || exit "$status"
+
+# The program's own sources, with the checks of .clang-tidy, through the clang build's compile database.
+# The tests are left out: they would more than double the time, and they run under the sanitizers.
+echo "Running clang-tidy"
+sources="^$(printf '%s' "$root" | sed 's/[][\.*^$+?(){}|]/\\&/g')/(app|core|platform|windows)/[^/]+\.cpp\$"
+# Only the findings are shown, without colours: not each command, nor clang's count of what it hid in the
+# system headers.
+run-clang-tidy -p "$sanitize" -quiet -j"$jobs" "$sources" 2>&1 | sed 's/\x1b\[[0-9;]*m//g' |
+    { grep -vE '^(clang-tidy(-[0-9]+)? .*-quiet |[0-9]+ warnings? generated\.$)' || true; }
+checked=$(sed -n 's/^ *"file": "\(.*\)",\{0,1\}$/\1/p' "$sanitize/compile_commands.json" | grep -cE "$sources" || true)
+[ "$checked" -gt 0 ] || { echo "clang-tidy: no source of the program in the compile database"; exit 1; }
+echo "clang-tidy: $checked files, no findings"
