@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Builds Pelbrook with warnings as errors and runs every test on the offscreen platform; then builds it all
-# again with clang under AddressSanitizer and UndefinedBehaviorSanitizer and runs the suite there, where
-# any report fails the run; last, clang-tidy checks the program's sources.
+# again with clang under AddressSanitizer and UndefinedBehaviorSanitizer and runs the suite and the fuzz
+# targets there, where any report fails the run; last, clang-tidy checks the program's sources.
 set -euo pipefail
 
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -17,10 +17,10 @@ cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Debug -DPBK_WARNINGS_AS_ERRORS=O
 cmake --build "$build" -j"$jobs"
 (cd "$build" && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j"$jobs")
 
-echo "Running the suite under AddressSanitizer and UndefinedBehaviorSanitizer"
+echo "Running the suite and the fuzz targets under AddressSanitizer and UndefinedBehaviorSanitizer"
 sanitize="$root/build-sanitize"
 CXX=clang++ cmake -S "$root" -B "$sanitize" -DCMAKE_BUILD_TYPE=Debug -DPBK_WARNINGS_AS_ERRORS=ON \
-    -DPBK_SANITIZE=ON -DCMAKE_EXPORT_COMPILE_COMMANDS=ON >/dev/null
+    -DPBK_SANITIZE=ON -DPBK_FUZZ=ON -DCMAKE_EXPORT_COMPILE_COMMANDS=ON >/dev/null
 cmake --build "$sanitize" -j"$jobs"
 # The sanitizers write their reports here (see PBK_SANITIZER_OPTIONS), so that a report from a child
 # process whose exit code no test reads still fails the run.
@@ -39,10 +39,11 @@ if [ -n "$(ls -A "$reports")" ]; then
 fi
 [ "$status" -eq 0 ] || exit "$status"
 
-# The program's own sources, with the checks of .clang-tidy, through the clang build's compile database.
-# The tests are left out: they would more than double the time, and they run under the sanitizers.
+# The program's own sources and the fuzz targets, with the checks of .clang-tidy, through the clang build's
+# compile database. The test suites are left out: they would more than double the time, and they run
+# under the sanitizers.
 echo "Running clang-tidy"
-sources="^$(printf '%s' "$root" | sed 's/[][\.*^$+?(){}|]/\\&/g')/(app|core|platform|windows)/[^/]+\.cpp\$"
+sources="^$(printf '%s' "$root" | sed 's/[][\.*^$+?(){}|]/\\&/g')/(app|core|platform|windows|tests/fuzz)/[^/]+\.cpp\$"
 # Only the findings are shown, without colours: not each command, nor clang's count of what it hid in the
 # system headers.
 run-clang-tidy -p "$sanitize" -quiet -j"$jobs" "$sources" 2>&1 | sed 's/\x1b\[[0-9;]*m//g' |
