@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <dirent.h>
@@ -51,8 +52,14 @@ std::optional<QDateTime> modificationTime(const QString& path) {
     struct stat st {};
     if (::stat(QFile::encodeName(localPath(path)).constData(), &st) != 0)
         return std::nullopt;
-    const qint64 msecs = qint64(st.st_mtim.tv_sec) * 1000 + st.st_mtim.tv_nsec / 1000000;
-    return QDateTime::fromMSecsSinceEpoch(msecs);
+    // A file system may hold a time far beyond any date (tmpfs takes 2^62 seconds), whose milliseconds
+    // would not fit: the seconds are clamped to the years 1 to 9999 before they are multiplied. The range
+    // starts a day into the year 1, so that no time zone turns it into a local time before it.
+    constexpr qint64 kFirstSecond = -62135510400; // 0001-01-02 00:00:00 UTC
+    constexpr qint64 kLastSecond = 253402300799;  // 9999-12-31 23:59:59 UTC
+    const qint64 seconds = std::clamp<qint64>(st.st_mtim.tv_sec, kFirstSecond, kLastSecond);
+    const qint64 milliseconds = seconds == st.st_mtim.tv_sec ? st.st_mtim.tv_nsec / 1000000 : 0;
+    return QDateTime::fromMSecsSinceEpoch(seconds * 1000 + milliseconds);
 }
 
 bool canOpenForReading(const QString& path, QString* error) {

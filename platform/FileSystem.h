@@ -15,7 +15,8 @@ namespace pbk {
 // OLD.TXT) and hidden files are not listed.
 std::optional<QStringList> listTextFiles(const QString& directory);
 
-// The file's last-modification date and time in local time; nullopt when it cannot be read.
+// The file's last-modification date and time in local time, a time outside the years 1 to 9999 taken as
+// the nearest end of that range; nullopt when it cannot be read.
 std::optional<QDateTime> modificationTime(const QString& path);
 
 // Opens the file for reading and closes it again; on failure error receives the system's text for it.

@@ -24,7 +24,7 @@ using pbk::fuzz::require;
 
 namespace {
 
-const qint64 kFirst = QDateTime(QDate(1, 1, 1), QTime(0, 0), QTimeZone::utc()).toMSecsSinceEpoch();
+const qint64 kFirst = QDateTime(QDate(1, 1, 2), QTime(0, 0), QTimeZone::utc()).toMSecsSinceEpoch();
 const qint64 kLast = QDateTime(QDate(9999, 12, 31), QTime(23, 59, 59), QTimeZone::utc()).toMSecsSinceEpoch();
 
 // The stamp as the format defines it, written independently of the formatter.
@@ -37,6 +37,14 @@ QString expectedStamp(const QDateTime& moment) {
     const int length = std::snprintf(text.data(), text.size(), "%02d-%s-%02d %02d:%02d", date.day(),
                                      months[date.month() - 1], date.year() % 100, time.hour(), time.minute());
     return QString::fromLatin1(text.data(), length);
+}
+
+bool isStampShaped(const QString& stamp) {
+    for (const qsizetype digit : {0, 1, 7, 8, 10, 11, 13, 14}) {
+        if (stamp.at(digit) < u'0' || stamp.at(digit) > u'9')
+            return false;
+    }
+    return stamp.at(2) == u'-' && stamp.at(6) == u'-' && stamp.at(9) == u' ' && stamp.at(12) == u':';
 }
 
 bool withinFiftyYears(const QDate& date, const QDate& today) {
@@ -62,7 +70,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     require(moment.isValid() && today.isValid(), "the moment and today are valid");
 
     const QString stamp = formatStamp(moment);
-    require(stamp.size() == 15, "a stamp has 15 characters");
+    require(stamp.size() == 15 && isStampShaped(stamp),
+            "a stamp has 15 characters, digits where they belong");
     require(stamp == expectedStamp(moment), "a stamp is dd-mmm-yy hh:mm of the local moment");
 
     const std::optional<QDate> readBack = readDate(stamp.left(9), today);
