@@ -1,6 +1,7 @@
 #include "app/Startup.h"
 #include "platform/FileSystem.h"
 #include "platform/Fonts.h"
+#include "platform/ProcessSetup.h"
 #include "windows/PBK1.h"
 #include "windows/WindowDirector.h"
 
@@ -10,6 +11,7 @@
 using namespace Qt::StringLiterals;
 
 int main(int argc, char* argv[]) {
+    pbk::prepareProcess();
     QApplication application(argc, argv);
     QApplication::setApplicationName(u"pelbrook"_s);
     QApplication::setFont(pbk::dialogFont());
