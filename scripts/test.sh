@@ -28,7 +28,10 @@ reports="$sanitize/sanitizer-reports"
 rm -rf "$reports"
 mkdir -p "$reports"
 status=0
-(cd "$sanitize" && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j"$jobs") || status=$?
+# The suite first, then the fuzz targets side by side: each runs for a set time whatever the cores, and
+# the suite's waits are not squeezed by them.
+(cd "$sanitize" && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j"$jobs" -LE fuzz) || status=$?
+[ "$status" -ne 0 ] || (cd "$sanitize" && ctest --output-on-failure -j3 -L fuzz) || status=$?
 if [ -n "$(ls -A "$reports")" ]; then
     echo "Sanitizer reports:"
     for report in "$reports"/*; do
