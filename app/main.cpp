@@ -2,6 +2,7 @@
 #include "app/Startup.h"
 #include "platform/FileSystem.h"
 #include "platform/Fonts.h"
+#include "platform/ProcessSetup.h"
 #include "windows/PBK1.h"
 #include "windows/WindowDirector.h"
 
@@ -15,6 +16,7 @@ int main(int argc, char* argv[]) {
     if (const std::optional<int> answered = pbk::answerCommandLine(argc, argv))
         return *answered;
 
+    pbk::prepareProcess();
     QApplication application(argc, argv);
     QApplication::setApplicationName(u"pelbrook"_s);
     QApplication::setFont(pbk::dialogFont());

@@ -15,7 +15,8 @@ QString clockCaption(const QDateTime& now) {
 
 void UpdateWatch::tick(const WatchedFiles& files, UpdateAlerts& alerts) {
     ++m_scanTicks;
-    if (m_scanTicks != files.scanPeriod)
+    // A count of minutes converts exactly; a period that is not a whole positive number is never reached.
+    if (static_cast<double>(m_scanTicks) != files.scanPeriod)
         return;
     m_scanTicks = 0;
     // The timer keeps ticking while an alert is open; a scan due then is skipped so alerts never stack

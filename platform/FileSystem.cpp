@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <dirent.h>
@@ -76,8 +77,14 @@ std::optional<QStringList> listTextFiles(const NativePath& directory) {
 }
 
 QDateTime fileTime(const struct timespec& time) {
-    const qint64 msecs = qint64(time.tv_sec) * 1000 + time.tv_nsec / 1000000;
-    return QDateTime::fromMSecsSinceEpoch(msecs);
+    // A file system may hold a time far beyond any date (tmpfs takes 2^62 seconds), whose milliseconds
+    // would not fit: the seconds are clamped to the years 1 to 9999 before they are multiplied. The range
+    // starts a day into the year 1, so that no time zone turns it into a local time before it.
+    constexpr qint64 kFirstSecond = -62135510400; // 0001-01-02 00:00:00 UTC
+    constexpr qint64 kLastSecond = 253402300799;  // 9999-12-31 23:59:59 UTC
+    const qint64 seconds = std::clamp<qint64>(time.tv_sec, kFirstSecond, kLastSecond);
+    const qint64 milliseconds = seconds == qint64(time.tv_sec) ? time.tv_nsec / 1000000 : 0;
+    return QDateTime::fromMSecsSinceEpoch(seconds * 1000 + milliseconds);
 }
 
 std::optional<QDateTime> modificationTime(const QString& path) {

@@ -20,7 +20,8 @@ namespace pbk {
 std::optional<QStringList> listTextFiles(const QString& directory);
 std::optional<QStringList> listTextFiles(const NativePath& directory);
 
-// The file's last-modification date and time in local time; nullopt when it cannot be read.
+// The file's last-modification date and time in local time, a time outside the years 1 to 9999 taken as
+// the nearest end of that range; nullopt when it cannot be read.
 std::optional<QDateTime> modificationTime(const QString& path);
 std::optional<QDateTime> modificationTime(const NativePath& path);
 

@@ -13,7 +13,8 @@ public:
 };
 
 // Starts the viewer with the mapped help file as its one argument, never through a shell, so blanks and
-// shell characters in the name stay part of the name.
+// shell characters in the name stay part of the name. The file never reaches the viewer as an option: a
+// relative name that begins with "-" goes as an absolute path; any other name goes as configured.
 class ProgramHelpViewer final : public HelpViewer {
 public:
     bool open(const QString& viewer, const QString& helpFile) override;

@@ -1,7 +1,10 @@
 #include "platform/HelpViewer.h"
 #include "support/TestFiles.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -16,6 +19,8 @@ private slots:
     void init();
     void startsTheViewerWithTheFileAsOneArgument_data();
     void startsTheViewerWithTheFileAsOneArgument();
+    void neverHandsTheFileAsAnOption_data();
+    void neverHandsTheFileAsAnOption();
     void failsWhenTheViewerCannotStart_data();
     void failsWhenTheViewerCannotStart();
 
@@ -54,6 +59,37 @@ void TestHelpViewer::startsTheViewerWithTheFileAsOneArgument() {
     QCOMPARE(QString::fromUtf8(test::readBytes(arguments())), u"1\n"_s + helpFile + u'\n');
     QVERIFY(!QFile::exists(m_dir->filePath(u"ran"_s)));
     QVERIFY(!QFile::exists(u"ran"_s));
+}
+
+void TestHelpViewer::neverHandsTheFileAsAnOption_data() {
+    QTest::addColumn<QString>("name"); // relative to the program's working directory
+    QTest::addColumn<bool>("madeAbsolute");
+    QTest::newRow("a name like an option") << u"--help"_s << true;
+    QTest::newRow("a name like a short option with a value") << u"-display guide.html"_s << true;
+    QTest::newRow("the end of the options") << u"--"_s << true;
+    QTest::newRow("a dash alone, standard input to many programs") << u"-"_s << true;
+    QTest::newRow("a plain relative name goes as configured") << u"guide.html"_s << false;
+}
+
+void TestHelpViewer::neverHandsTheFileAsAnOption() {
+    QFETCH(QString, name);
+    QFETCH(bool, madeAbsolute);
+    test::writeFile(m_dir->filePath(name), "<html></html>\n");
+    const QString workingDirectory = QDir::currentPath();
+    const auto restore = qScopeGuard([&] { QDir::setCurrent(workingDirectory); });
+    QVERIFY(QDir::setCurrent(m_dir->path()));
+    ProgramHelpViewer viewer;
+    QVERIFY(viewer.open(m_viewer, name));
+    QTRY_VERIFY(QFile::exists(arguments()));
+    const QStringList got = QString::fromUtf8(test::readBytes(arguments())).split(u'\n');
+    QCOMPARE(got.value(0), u"1"_s);
+    const QString argument = got.value(1);
+    if (!madeAbsolute) {
+        QCOMPARE(argument, name);
+        return;
+    }
+    QVERIFY2(argument.startsWith(u'/'), qPrintable(argument));
+    QCOMPARE(QFileInfo(argument).canonicalFilePath(), QFileInfo(m_dir->filePath(name)).canonicalFilePath());
 }
 
 void TestHelpViewer::failsWhenTheViewerCannotStart_data() {

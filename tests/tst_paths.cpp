@@ -4,6 +4,10 @@
 
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimeZone>
+
+#include <fcntl.h>
+#include <sys/stat.h>
 
 using namespace Qt::StringLiterals;
 using namespace pbk;
@@ -21,6 +25,8 @@ private slots:
     void listingAMissingDirectoryFails();
     void appendTestCreatesAnEmptyFileAndKeepsContent();
     void readTestReportsTheSystemsError();
+    void clampsTimesBeyondTheYears1To9999_data();
+    void clampsTimesBeyondTheYears1To9999();
 };
 
 void TestPaths::mapsDriveLettersAndSeparators_data() {
@@ -123,6 +129,45 @@ void TestPaths::readTestReportsTheSystemsError() {
     const QDateTime modified(QDate(1996, 3, 5), QTime(14, 7, 31));
     test::writeFile(dir.filePath(u"dated"_s), "x", modified);
     QCOMPARE(modificationTime(dir.path() + u"\\DATED"_s), std::optional<QDateTime>(modified));
+}
+
+void TestPaths::clampsTimesBeyondTheYears1To9999_data() {
+    QTest::addColumn<qint64>("seconds"); // the file's modification time, seconds since 1970 UTC
+    QTest::addColumn<long>("nanoseconds");
+    QTest::addColumn<QDateTime>("shown");
+    const QDateTime last(QDate(9999, 12, 31), QTime(23, 59, 59), QTimeZone::utc());
+    const QDateTime first(QDate(1, 1, 2), QTime(0, 0), QTimeZone::utc());
+    QTest::newRow("2^62 seconds, which tmpfs takes") << (qint64(1) << 62) << 999999999L << last;
+    QTest::newRow("the first second after the year 9999") << qint64(253402300800) << 0L << last;
+    QTest::newRow("the last second of the year 9999") << qint64(253402300799) << 0L << last;
+    QTest::newRow("-2^62 seconds") << -(qint64(1) << 62) << 0L << first;
+    QTest::newRow("the first day of the year 1, local time before it elsewhere")
+        << qint64(-62135596800) << 0L << first;
+    QTest::newRow("an ordinary time keeps its milliseconds")
+        << qint64(826034851) << 250000000L
+        << QDateTime(QDate(1996, 3, 5), QTime(14, 7, 31, 250), QTimeZone::utc());
+}
+
+void TestPaths::clampsTimesBeyondTheYears1To9999() {
+    QFETCH(qint64, seconds);
+    QFETCH(long, nanoseconds);
+    QFETCH(QDateTime, shown);
+    // The disk's file system may clamp such a time itself; tmpfs stores it as given.
+    for (const QString& base : {QDir::tempPath(), u"/dev/shm"_s}) {
+        QTemporaryDir dir(base + u"/tst_paths-XXXXXX"_s);
+        if (!dir.isValid())
+            continue;
+        const QString file = test::writeFile(dir.filePath(u"far future.txt"_s), "Title\r\n");
+        const QByteArray native = QFile::encodeName(file);
+        const timespec times[2] = {{0, UTIME_OMIT}, {time_t(seconds), nanoseconds}};
+        struct stat st {};
+        if (::utimensat(AT_FDCWD, native.constData(), times, 0) != 0 ||
+            ::stat(native.constData(), &st) != 0 || st.st_mtim.tv_sec != seconds)
+            continue;
+        QCOMPARE(modificationTime(file), std::optional<QDateTime>(shown));
+        return;
+    }
+    QSKIP("No file system here stores that modification time as given (tmpfs in /dev/shm would)");
 }
 
 QTEST_GUILESS_MAIN(TestPaths)

@@ -14,7 +14,9 @@
 
 #include <csignal>
 #include <cstdlib>
+#include <fcntl.h>
 #include <string>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -35,6 +37,12 @@ bool startXServer() {
         return false;
     if (g_server == 0) {
         ::close(pipeFds[0]);
+        // The server never outlives the test, and keeps none of its output open: a test that dies must
+        // not leave CTest waiting on a pipe the server still holds.
+        ::prctl(PR_SET_PDEATHSIG, SIGTERM);
+        const int quiet = ::open("/dev/null", O_RDWR);
+        ::dup2(quiet, 1);
+        ::dup2(quiet, 2);
         const std::string fd = std::to_string(pipeFds[1]);
         ::execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1024x768x24", "-nolisten", "tcp",
                  static_cast<char*>(nullptr));

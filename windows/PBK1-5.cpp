@@ -66,7 +66,7 @@ void Form7::search() {
                                         ? rowsMatchingFullText(rows, m_state.settings.FaqDirectory, text)
                                         : rowsMatchingTitle(rows, text);
     m_ui.List1->keepRows(kept);
-    m_ui.Label1->setText(u"Questions matching: "_s + numberForm(kept.size()));
+    m_ui.Label1->setText(u"Questions matching: "_s + numberForm(double(kept.size())));
     if (kept.size() > 1)
         m_ui.Command3->setText(u"&Narrow search"_s);
 }
