@@ -7,6 +7,7 @@
 #include <QSaveFile>
 #include <QStringDecoder>
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <cstring>
@@ -144,7 +145,9 @@ bool LineReader::nextRawLine(QByteArray& raw) {
     for (;;) {
         const char* data = m_buffer.constData();
         const qsizetype size = m_buffer.size();
-        for (qsizetype i = m_position; i < size; ++i) {
+        // A long line is scanned once, not again from its start after every piece.
+        qsizetype i = std::max(m_position, m_scanned);
+        for (; i < size; ++i) {
             if (data[i] != '\r' && data[i] != '\n')
                 continue;
             // A CR at the end of the buffer may be the first half of CR LF: read on before deciding.
@@ -154,6 +157,7 @@ bool LineReader::nextRawLine(QByteArray& raw) {
             m_position = (data[i] == '\r' && i + 1 < size && data[i + 1] == '\n') ? i + 2 : i + 1;
             return true;
         }
+        m_scanned = i;
         if (m_atEnd) {
             if (m_position >= size)
                 return false;
@@ -162,6 +166,7 @@ bool LineReader::nextRawLine(QByteArray& raw) {
             return true;
         }
         m_buffer.remove(0, m_position);
+        m_scanned -= m_position;
         m_position = 0;
         // The first piece is small, so reading a title does not pull in the whole article.
         const qsizetype chunk = m_buffer.isEmpty() && !m_readAny ? kFirstChunkSize : kChunkSize;
