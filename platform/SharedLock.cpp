@@ -1,6 +1,7 @@
 #include "platform/SharedLock.h"
 
-#include <QFile>
+#include "platform/FileSystem.h"
+
 #include <QSysInfo>
 
 #include <cerrno>
@@ -28,16 +29,27 @@ QByteArray holderText() {
 
 // True when the lock file at path was left behind: its holder's process no longer runs on this machine,
 // or it is older than any write.
-bool isStale(const QByteArray& lockPath) {
+bool isStale(const NativePath& lockFile) {
+    const QByteArray lockPath = lockFile.encoded();
     struct stat st {};
     if (::lstat(lockPath.constData(), &st) != 0)
         return false;
     if (::time(nullptr) - st.st_mtime > kStaleAfterSeconds)
         return true;
-    QFile file(QFile::decodeName(lockPath));
-    if (!file.open(QIODevice::ReadOnly))
+    // Read without waiting: a named pipe in its place must not hold the writer up.
+    int error = 0;
+    const int fd = openRegularForReading(lockFile, &error);
+    if (fd < 0)
         return false;
-    const QList<QByteArray> fields = file.read(512).trimmed().split(' ');
+    char text[512];
+    ssize_t got = -1;
+    do {
+        got = ::read(fd, text, sizeof text);
+    } while (got < 0 && errno == EINTR);
+    ::close(fd);
+    if (got <= 0)
+        return false;
+    const QList<QByteArray> fields = QByteArray(text, qsizetype(got)).trimmed().split(' ');
     if (fields.size() != 3 || fields[0] != "pelbrook" || fields[2] != QSysInfo::machineHostName().toUtf8())
         return false;
     bool ok = false;
@@ -95,9 +107,13 @@ SharedLock::SharedLock(const NativePath& path, std::chrono::milliseconds wait)
             m_error = errno;
             return;
         }
-        if (isStale(lockPath)) {
-            ::unlink(lockPath.constData());
-            continue;
+        if (isStale(m_lockFile)) {
+            if (::unlink(lockPath.constData()) == 0 || errno == ENOENT)
+                continue;
+            // Left behind where this user may not remove it (a directory others may not clear, or a
+            // directory in its place): as where no lock file can be made.
+            m_held = true;
+            return;
         }
         if (std::chrono::steady_clock::now() >= m_deadline) {
             m_error = ETIMEDOUT;

@@ -14,7 +14,7 @@ namespace pbk {
 //     so it holds across workstations and across clients that keep record locks to themselves (FUSE
 //     mounts of a share). It names its holder (program, process, machine) and is stale when that
 //     process is gone from this machine, or when it is older than a minute, which no write takes. Where
-//     the directory allows no new file, this step is passed over;
+//     the directory allows no new file, or a stale lock file cannot be removed, this step is passed over;
 //  2. a POSIX record lock on the whole open file, which kernel mounts pass on to the file server. Where
 //     the file system has none, this step is passed over.
 // Each step waits at most until the deadline, so a holder that never lets go (a hung workstation, a

@@ -27,8 +27,9 @@ enum class Entry {
     DeletedAfterListing, // a regular file that goes away once the windows have read their lists
 };
 
-// The places of the hostile entry: the configured files, then the three directories.
-enum Place { TodayFile, FeedbackFile, AboutFile, News, Notice, Faq };
+// The places of the hostile entry: the configured files, the three directories, and where the feedback
+// file's lock file goes.
+enum Place { TodayFile, FeedbackFile, AboutFile, News, Notice, Faq, FeedbackLock };
 
 // Every file time of the share, and the clock: rows and records then read the same on every run.
 const QDateTime kModified(QDate(2026, 3, 5), QTime(9, 0));
@@ -158,9 +159,13 @@ struct HostileShare : test::ServiceFixture {
         }
         for (const char* folder : {"/news/", "/notice/", "/faq/"})
             hostile.append(root + folder + rawName);
+        hostile.append(hostile[FeedbackFile] + ".lock");
         for (const QByteArray& file : std::as_const(hostile))
             plant(file);
         setTimes(root);
+        // Every other lock file was left long ago; a pipe is kept there now.
+        if (entry == Entry::NamedPipe)
+            ::utimensat(AT_FDCWD, hostile[FeedbackLock].constData(), nullptr, AT_SYMLINK_NOFOLLOW);
 
         Settings& s = state.settings;
         s.TodayFile = QFile::decodeName(hostile[TodayFile]);
@@ -484,6 +489,12 @@ void TestHostileShares::copeWith(HostileShare& f, const QStringList& lines, cons
     QCOMPARE(listTree(f.root), f.before);
 
     // A comment goes into a feedback file that can take it (a deleted one is made anew), and nowhere else.
+    // What stands where the lock file goes is taken over when it was left long ago and may be removed;
+    // otherwise the append does without it, or waits its time for a pipe kept there now.
+    const QByteArray lock = f.hostile[FeedbackLock];
+    const bool lockKept =
+        f.entry == Entry::Directory || f.entry == Entry::NamedPipe ||
+        (f.entry == Entry::Unreadable && ::access((f.root + "/comments").constData(), W_OK) != 0);
     f.dialogs.messages.clear();
     feedback->controls().Text1->setPlainText(kComment);
     feedback->controls().Command1->click();
@@ -501,6 +512,10 @@ void TestHostileShares::copeWith(HostileShare& f, const QStringList& lines, cons
         const QByteArray entry = f.hostile[FeedbackFile].mid(f.root.size());
         QVERIFY(after.remove(entry) == 1);
         f.before.remove(entry);
+    }
+    if (!lockKept) {
+        QVERIFY(!after.contains(lock.mid(f.root.size())));
+        f.before.remove(lock.mid(f.root.size()));
     }
     QCOMPARE(after, f.before);
     f.director.closeAll();
