@@ -16,7 +16,7 @@ namespace pbk {
 namespace {
 
 void write(FILE* stream, const QString& text) {
-    std::fputs(text.toLocal8Bit().constData(), stream);
+    (void)std::fputs(text.toLocal8Bit().constData(), stream); // nowhere to report a failed answer
 }
 
 } // namespace

@@ -66,10 +66,10 @@ std::optional<QDate> readDate(QStringView text, const QDate& today) {
     }
     if (month == 0)
         return std::nullopt;
-    // Stamps are file times: the latest year that is not more than a year ahead of today's.
-    int year = today.year() - today.year() % 100 + shortYear;
-    if (year > today.year() + 1)
-        year -= 100;
+    // Stamps are file times: the latest year with these two digits that is not more than a year ahead of
+    // today's (in 2099, "00" is 2100).
+    const int latest = today.year() + 1;
+    const int year = latest - ((latest % 100 - shortYear) % 100 + 100) % 100;
     const QDate date(year, month, day);
     if (!date.isValid())
         return std::nullopt;

@@ -69,8 +69,14 @@ std::optional<QStringList> listTextFiles(const NativePath& directory) {
             struct stat st {};
             regular = ::fstatat(::dirfd(dir), entry->d_name, &st, 0) == 0 && S_ISREG(st.st_mode);
         }
-        if (regular)
-            names.append(QFile::decodeName(entry->d_name));
+        if (!regular)
+            continue;
+        // A name that is not UTF-8 (a client with a legacy code page wrote it) does not come back as the
+        // same bytes from its text, so every file operation would name another file: it is passed over
+        // rather than listed as an article that opens nothing.
+        QString name = QFile::decodeName(entry->d_name);
+        if (QFile::encodeName(name) == entry->d_name)
+            names.append(std::move(name));
     }
     ::closedir(dir);
     return names;

@@ -16,7 +16,7 @@ namespace pbk {
 
 // The ordinary, visible files of the directory whose names end in ".txt" in any letter case, in the order
 // the directory yields them; nullopt when the directory cannot be listed. Directories (even one named
-// OLD.TXT) and hidden files are not listed.
+// OLD.TXT) and hidden files are not listed, nor is a name that is not UTF-8, which no path of text names.
 std::optional<QStringList> listTextFiles(const QString& directory);
 std::optional<QStringList> listTextFiles(const NativePath& directory);
 

@@ -32,6 +32,8 @@ protected:
 
 } // namespace
 
+// The window owns the filter, as a Qt parent owns its children, which the analyzer cannot see.
+// NOLINTBEGIN(clang-analyzer-cplusplus.NewDeleteLeaks)
 void pressButtonsWithReturn(QWidget* window) {
     auto* filter = new ReturnPressesButton(window);
     for (QAbstractButton* button : window->findChildren<QAbstractButton*>()) {
@@ -41,5 +43,6 @@ void pressButtonsWithReturn(QWidget* window) {
         button->installEventFilter(filter);
     }
 }
+// NOLINTEND(clang-analyzer-cplusplus.NewDeleteLeaks)
 
 } // namespace pbk

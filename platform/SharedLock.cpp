@@ -1,5 +1,7 @@
 #include "platform/SharedLock.h"
 
+#include "platform/FileSystem.h"
+
 #include <QFile>
 #include <QRandomGenerator>
 #include <QSysInfo>
@@ -7,6 +9,7 @@
 #include <cerrno>
 #include <csignal>
 #include <ctime>
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <thread>
@@ -36,11 +39,19 @@ QByteArray holderFile(const QByteArray& lockPath) {
     return lockPath + "/holder";
 }
 
+// Read without waiting: a named pipe in its place must not hold the writer up.
 QByteArray readHolder(const QByteArray& lockPath) {
-    QFile file(QFile::decodeName(holderFile(lockPath)));
-    if (!file.open(QIODevice::ReadOnly))
+    int error = 0;
+    const int fd = openRegularForReading(NativePath(QFile::decodeName(holderFile(lockPath))), &error);
+    if (fd < 0)
         return {};
-    return file.read(512);
+    char text[512];
+    ssize_t got = -1;
+    do {
+        got = ::read(fd, text, sizeof text);
+    } while (got < 0 && errno == EINTR);
+    ::close(fd);
+    return got > 0 ? QByteArray(text, qsizetype(got)) : QByteArray();
 }
 
 // The age of the lock: of its holder's note, or of the lock itself while the note is not written yet.
@@ -49,6 +60,26 @@ std::optional<time_t> ageOf(const QByteArray& lockPath) {
     if (::lstat(holderFile(lockPath).constData(), &st) != 0 && ::lstat(lockPath.constData(), &st) != 0)
         return std::nullopt;
     return ::time(nullptr) - st.st_mtime;
+}
+
+// True when what stands in the lock's place is a lock as writers make it: a directory holding nothing but
+// its note. Anything else there (a file, a pipe, a link, a folder with other things in it) is no lock of
+// ours and is never moved or removed.
+bool isLockDirectory(const QByteArray& lockPath) {
+    struct stat st {};
+    if (::lstat(lockPath.constData(), &st) != 0 || !S_ISDIR(st.st_mode))
+        return false;
+    DIR* dir = ::opendir(lockPath.constData());
+    if (!dir)
+        return false;
+    bool onlyTheNote = true;
+    while (const dirent* entry = ::readdir(dir)) {
+        const QByteArray name(entry->d_name);
+        if (name != "." && name != ".." && name != "holder")
+            onlyTheNote = false;
+    }
+    ::closedir(dir);
+    return onlyTheNote;
 }
 
 // True when the lock was left behind: its holder's process no longer runs on this machine (or is this
@@ -86,11 +117,14 @@ void removeLock(const QByteArray& lockPath) {
 
 // Takes a stale lock out of the way. It is first renamed to a name of this writer's own, which only one
 // of several writers that found it stale at once can do, so none removes a lock another has just taken.
-void breakStaleLock(const QByteArray& lockPath) {
+// False when it cannot be moved (another writer moved it first counts as done).
+bool breakStaleLock(const QByteArray& lockPath) {
     const QByteArray aside =
         lockPath + ".stale-" + QByteArray::number(QRandomGenerator::system()->generate64(), 16);
-    if (::rename(lockPath.constData(), aside.constData()) == 0)
-        removeLock(aside);
+    if (::rename(lockPath.constData(), aside.constData()) != 0)
+        return errno == ENOENT;
+    removeLock(aside);
+    return true;
 }
 
 // A share client that stumbles for a moment (an SMB client answering EIO while it reconnects): worth
@@ -150,9 +184,25 @@ SharedLock::SharedLock(const NativePath& path, std::chrono::milliseconds wait)
             m_error = error;
             return;
         }
-        if (error == EEXIST && isStale(lockPath)) {
-            breakStaleLock(lockPath);
-            continue;
+        if (error == EEXIST) {
+            // Looked at as little as can be: a share client may stumble over a lock that another one is
+            // removing that very moment.
+            struct stat st {};
+            const bool there = ::lstat(lockPath.constData(), &st) == 0;
+            if (there && !S_ISDIR(st.st_mode)) {
+                // Something else stands where the lock goes: left alone, and done without, as where no
+                // lock can be made.
+                m_held = true;
+                return;
+            }
+            if (there && isStale(lockPath)) {
+                // A left lock is moved away only when it is a lock as writers make it; a folder holding
+                // other things is no lock of ours, and is left alone as well.
+                if (isLockDirectory(lockPath) && breakStaleLock(lockPath))
+                    continue;
+                m_held = true;
+                return;
+            }
         }
         if (std::chrono::steady_clock::now() >= m_deadline) {
             m_error = error == EEXIST ? ETIMEDOUT : error;

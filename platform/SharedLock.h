@@ -15,7 +15,7 @@ namespace pbk {
 //     (FUSE mounts of a share) or that create "exclusive" files by looking first. The note "holder" in it
 //     names the holder (program, process, machine); the lock is stale when that process is gone from this
 //     machine, or when it is older than a minute, which no write takes. Where the directory allows
-//     nothing new in it, this step is passed over;
+//     nothing new in it, or a stale lock cannot be moved out of the way, this step is passed over;
 //  2. a POSIX record lock on the whole open file, which kernel mounts pass on to the file server. Where
 //     the file system has none, this step is passed over.
 // Each step waits at most until the deadline, so a holder that never lets go (a hung workstation, a

@@ -8,6 +8,7 @@
 #include <QScopeGuard>
 #include <QStringDecoder>
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <cstdlib>
@@ -30,7 +31,7 @@ constexpr std::array<char16_t, 32> kHighControls = {
     0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
 
 constexpr qsizetype kChunkSize = qsizetype(64) * 1024;
-constexpr qsizetype kFirstChunkSize = 4 * 1024;
+constexpr qsizetype kFirstChunkSize = qsizetype(4) * 1024;
 constexpr auto kDigest = QCryptographicHash::Sha256;
 
 FileIdentity identityOf(const struct stat& st, qint64 size, QByteArray digest) {
@@ -170,7 +171,9 @@ bool LineReader::nextRawLine(QByteArray& raw) {
     for (;;) {
         const char* data = m_buffer.constData();
         const qsizetype size = m_buffer.size();
-        for (qsizetype i = m_position; i < size; ++i) {
+        // A long line is scanned once, not again from its start after every piece.
+        qsizetype i = std::max(m_position, m_scanned);
+        for (; i < size; ++i) {
             if (data[i] != '\r' && data[i] != '\n')
                 continue;
             // A CR at the end of the buffer may be the first half of CR LF: read on before deciding.
@@ -180,6 +183,7 @@ bool LineReader::nextRawLine(QByteArray& raw) {
             m_position = (data[i] == '\r' && i + 1 < size && data[i + 1] == '\n') ? i + 2 : i + 1;
             return true;
         }
+        m_scanned = i;
         if (m_atEnd) {
             if (m_position >= size)
                 return false;
@@ -188,6 +192,7 @@ bool LineReader::nextRawLine(QByteArray& raw) {
             return true;
         }
         m_buffer.remove(0, m_position);
+        m_scanned -= m_position;
         m_position = 0;
         // The first piece is small, so reading a title does not pull in the whole article.
         const qsizetype chunk = m_buffer.isEmpty() && !m_readAny ? kFirstChunkSize : kChunkSize;

@@ -91,6 +91,8 @@ private:
     long m_modifiedNanoseconds = 0;
     QByteArray m_buffer;
     qsizetype m_position = 0;
+    // Where the search for the next line end goes on: nothing from m_position up to here ends a line.
+    qsizetype m_scanned = 0;
     bool m_open = false;
     bool m_atEnd = false;
     bool m_readFailed = false;

@@ -127,15 +127,19 @@ for scale in 1 2; do
     pids+=($!)
     sleep 1
 
+    # A runtime folder of its own, made before the program starts (Qt takes it only when it exists and
+    # is the user's alone), so that its single-instance lock never meets another copy's.
+    mkdir -p -m 700 "$scratch/runtime-$scale"
     XDG_RUNTIME_DIR="$scratch/runtime-$scale" QT_QPA_PLATFORM=xcb QT_SCALE_FACTOR=$scale \
         QT_ENABLE_HIGHDPI_SCALING=1 LANG=C.UTF-8 FULLNAME="Demo User" PBKADMIN=yes \
         "$scratch/program/pelbrook" >/dev/null 2>&1 &
     app=$!
-    mkdir -p "$scratch/runtime-$scale"
     pids+=($app)
 
-    # The status panel opens first, then the main window.
-    status=$(xdotool search --sync --onlyvisible --name "^Pelbrook Status$" 2>/dev/null | head -n 1) || true
+    # The status panel opens first, then the main window; a window that never comes is a failure, not
+    # a wait without end.
+    status=$(timeout 30 xdotool search --sync --onlyvisible --name "^Pelbrook Status$" 2>/dev/null |
+        head -n 1) || true
     main=""
     for _ in $(seq 1 50); do
         main=$(xdotool search --onlyvisible --name "^Pelbrook [0-9]" 2>/dev/null | head -n 1) || true

@@ -420,7 +420,7 @@ void TestArticleUpdate::writeFaultsLeaveTheFileAsItWas() {
         holder.start(kWriter, {u"--hold"_s, path});
         QVERIFY(holder.waitForReadyRead());
     } else {
-        test::writeFile(path + u".lock"_s, "pelbrook 1 another-workstation\n");
+        test::writeFile(path + u".lock/holder"_s, "pelbrook 1 another-workstation token\n");
     }
     const QStringList names = folder.names();
 

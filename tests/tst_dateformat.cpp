@@ -14,6 +14,7 @@ private slots:
     void stampsUseEnglishMonthsInAnyLocale();
     void readsTwoDigitYearsNearToday_data();
     void readsTwoDigitYearsNearToday();
+    void readsTheYearAheadAcrossACentury();
     void everyStampReadsBackAsTheDayWritten();
     void writesTwelveHourTimes_data();
     void writesTwelveHourTimes();
@@ -58,6 +59,14 @@ void TestDateFormat::readsTwoDigitYearsNearToday() {
     QFETCH(QDate, date);
     const std::optional<QDate> read = readDate(text, QDate(2026, 12, 21));
     QCOMPARE(read.value_or(QDate()), date);
+}
+
+// At the turn of a century the year ahead is the next century's.
+void TestDateFormat::readsTheYearAheadAcrossACentury() {
+    const QDate today(2099, 12, 31);
+    QCOMPARE(readDate(u"01-Jan-00"_s, today).value_or(QDate()), QDate(2100, 1, 1));
+    QCOMPARE(readDate(u"31-Dec-99"_s, today).value_or(QDate()), QDate(2099, 12, 31));
+    QCOMPARE(readDate(u"01-Jan-01"_s, today).value_or(QDate()), QDate(2001, 1, 1));
 }
 
 void TestDateFormat::everyStampReadsBackAsTheDayWritten() {

@@ -10,12 +10,24 @@ namespace pbk {
 
 namespace {
 
-// Each line of the information file followed by a line end; the failure text when it cannot be read.
+// A word-wrapped label lays its whole text out each time it is sized: the text of an information file
+// of megabytes would hold the window up for many seconds. Far more than anyone reads there still shows.
+constexpr qsizetype kLongestInformationText = qsizetype(64) * 1024;
+
+// Each line of the information file followed by a line end, cut to the longest text the label takes; the
+// failure text when it cannot be read.
 QString informationText(const QString& path) {
     const std::optional<TextDocument> document = readTextFile(path);
     if (!document)
         return u"No information file could be found."_s;
-    return joinLines(document->lines);
+    QString text = joinLines(document->lines);
+    if (text.size() > kLongestInformationText) {
+        text.truncate(kLongestInformationText);
+        // Never half a letter beyond the basic plane.
+        if (text.back().isHighSurrogate())
+            text.chop(1);
+    }
+    return text;
 }
 
 } // namespace
