@@ -3,7 +3,9 @@
 // and the memory that 10,000 rows take. scripts/bench.sh builds it in Release and runs it.
 //
 // Usage: pbk_bench [--sizes 1000,10000,100000] [--reps 5] [--budget SECONDS] [--count-up-to FILES]
-//                  [--memory-at FILES] [--work DIRECTORY]
+//                  [--memory-at FILES] [--work DIRECTORY] [--paths KEY,...]
+// The keys of --paths: article-list, all-articles, faq-open, full-text-rare, full-text-none,
+// full-text-lower, title-search, startup.
 // The benchmark runs itself as a child to count one side under strace or to measure memory:
 //        pbk_bench --child count PATH pelbrook|floor ROOT FILES measure|prepare
 //        pbk_bench --child memory article|faq pelbrook|floor ROOT FILES
@@ -37,6 +39,8 @@ struct Options {
     qsizetype countUpTo = 10000;
     qsizetype memoryAt = 10000;
     QString work = QDir::tempPath();
+    // Only these paths (their keys, as pathKeys() names them); all of them when empty.
+    QStringList paths;
     // A path slower than this is not run again under strace.
     double countLimitMs = 5000;
 };
@@ -49,7 +53,7 @@ void say(const QString& text) {
 [[noreturn]] void usage(const QString& problem) {
     say(problem);
     say(u"Usage: pbk_bench [--sizes 1000,10000,100000] [--reps 5] [--budget SECONDS] "
-        u"[--count-up-to FILES] [--memory-at FILES] [--work DIRECTORY]"_s);
+        u"[--count-up-to FILES] [--memory-at FILES] [--work DIRECTORY] [--paths KEY,...]"_s);
     std::exit(2);
 }
 
@@ -78,6 +82,12 @@ Options parseOptions(const QStringList& arguments) {
             options.memoryAt = value.toLongLong(&ok);
         } else if (name == u"--work") {
             options.work = value;
+        } else if (name == u"--paths") {
+            options.paths = value.split(u',');
+            for (const QString& key : options.paths) {
+                if (!pathKeys().contains(key))
+                    usage(u"--paths takes keys among "_s + pathKeys().join(u','));
+            }
         } else {
             usage(u"Unknown option "_s + name);
         }
@@ -270,6 +280,8 @@ void Bench::measurePaths(Context& context, const Share& share) {
     };
     QList<Live> live;
     for (const QString& key : pathKeys()) {
+        if (!m_options.paths.isEmpty() && !m_options.paths.contains(key))
+            continue;
         Path path = makePath(key, context, share);
         Row row;
         row.path = path.caption;
@@ -436,7 +448,8 @@ int main(int argc, char* argv[]) {
         out << u"Calls per listed file: `strace -f -c` over the path on the corpus less the same set-up "
                u"without it (a program: on the empty directory), over the files listed, at up to %1 files; "
                u"open = open/openat, stat = stat/lstat/fstat/newfstatat/statx/access/readlink, "
-               u"read = read/pread, other = getdents/close/lseek.\n"_s.arg(countText(options.countUpTo));
+               u"read = read/pread, other = getdents/close/lseek/fcntl.\n"_s.arg(
+                   countText(options.countUpTo));
     out << u"Whole run: %1.\n"_s.arg(durationText(double(whole.elapsed())));
     out.flush();
     if (!bench.faithful()) {

@@ -5,6 +5,7 @@
 # output, the progress to standard error. A quick run: scripts/bench.sh --sizes 1000,10000 --reps 3
 # Options: --sizes LIST  --reps N  --budget SECONDS (per path and size)  --count-up-to FILES (0: no strace)
 #          --memory-at FILES  --work DIRECTORY (where the corpora go: a mounted share measures the share)
+#          --paths KEY,... (only those paths: article-list, faq-open, full-text-lower, startup, ...)
 set -euo pipefail
 
 root=$(cd "$(dirname "$0")/.." && pwd)
