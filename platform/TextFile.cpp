@@ -63,6 +63,8 @@ bool isAscii(QByteArrayView bytes) {
     return true;
 }
 
+} // namespace
+
 std::optional<QString> decodeUtf8(QByteArrayView bytes) {
     QStringDecoder decoder(QStringConverter::Utf8, QStringConverter::Flag::Stateless);
     QString text = decoder(bytes);
@@ -70,8 +72,6 @@ std::optional<QString> decodeUtf8(QByteArrayView bytes) {
         return std::nullopt;
     return text;
 }
-
-} // namespace
 
 QString decodeText(QByteArrayView bytes, TextEncoding encoding) {
     if (encoding == TextEncoding::Utf8)
@@ -130,10 +130,22 @@ LineReader::LineReader(const QString& path)
 LineReader::LineReader(const NativePath& path) {
     int error = 0;
     struct stat st {};
-    m_fd = openRegularForReading(path, &error, &st);
+    const int fd = openRegularForReading(path, &error, &st);
+    adopt(fd, error, st);
+}
+
+LineReader::LineReader(const Directory& directory, const QString& name) {
+    int error = 0;
+    struct stat st {};
+    const int fd = directory.openRegularForReading(name, &error, &st);
+    adopt(fd, error, st);
+}
+
+void LineReader::adopt(int fd, int error, const struct stat& status) {
+    m_fd = fd;
     m_open = m_fd >= 0;
-    m_modifiedSeconds = st.st_mtim.tv_sec;
-    m_modifiedNanoseconds = st.st_mtim.tv_nsec;
+    m_modifiedSeconds = status.st_mtim.tv_sec;
+    m_modifiedNanoseconds = status.st_mtim.tv_nsec;
     if (!m_open)
         m_error = systemErrorText(error);
 }
@@ -145,9 +157,13 @@ LineReader::LineReader(const NativePath& path, TextEncoding encoding)
 }
 
 std::optional<QDateTime> LineReader::modificationTime() const {
+    return modificationTime(LocalTimes());
+}
+
+std::optional<QDateTime> LineReader::modificationTime(const LocalTimes& times) const {
     if (!m_open)
         return std::nullopt;
-    return fileTime(timespec{time_t(m_modifiedSeconds), m_modifiedNanoseconds});
+    return times.at(timespec{time_t(m_modifiedSeconds), m_modifiedNanoseconds});
 }
 
 void LineReader::trackIdentity() {
