@@ -45,8 +45,7 @@ public:
 private:
     void fill(const QList<QuestionRow>& rows) {
         QListWidget::clear();
-        for (const QuestionRow& row : rows)
-            addRow(row.text, row.fileName);
+        addRows(rows);
         m_rows = rows;
     }
 
