@@ -23,10 +23,35 @@ constexpr double kMsPerDay = 24.0 * 60 * 60 * 1000;
 
 } // namespace
 
+namespace {
+
+void appendBlanks(QString& row, qsizetype count) {
+    const qsizetype at = row.size();
+    row.resize(at + std::max<qsizetype>(0, count));
+    std::fill(row.begin() + at, row.end(), u' ');
+}
+
+// Appends text cut or padded with blanks to width; aligned right, it is padded on the left and never cut.
+void appendField(QString& row, QStringView text, qsizetype width, bool alignRight = false) {
+    const QStringView kept = alignRight ? text : text.left(width);
+    if (alignRight)
+        appendBlanks(row, width - kept.size());
+    row.append(kept);
+    if (!alignRight)
+        appendBlanks(row, width - kept.size());
+}
+
+} // namespace
+
 QString articleRow(const QString& stamp, const QString& title, const QString& fileName) {
-    QString row = stamp.leftJustified(kRowTitleColumn - 2, u' ', true) + u"  "_s +
-                  trimBlanks(title).leftJustified(kRowTitleWidth, u' ', true);
-    return row + fileName.rightJustified(kRowNameWidth, u' ');
+    // Written into one string: a list builds thousands.
+    QString row;
+    row.reserve(kRowNameColumn + std::max(kRowNameWidth, fileName.size()));
+    appendField(row, stamp, kRowTitleColumn - 2);
+    row.append(u"  ");
+    appendField(row, trimBlanks(title), kRowTitleWidth);
+    appendField(row, fileName, kRowNameWidth, true);
+    return row;
 }
 
 QList<ArticleRow> placeRows(const QList<ListedArticle>& inListingOrder) {
