@@ -30,7 +30,7 @@ constexpr std::array<char16_t, 32> kHighControls = {
     0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
 
 constexpr qsizetype kChunkSize = 64 * 1024;
-constexpr qsizetype kFirstChunkSize = 4 * 1024;
+constexpr qsizetype kFirstChunkSize = 512;
 constexpr auto kDigest = QCryptographicHash::Sha256;
 
 FileIdentity identityOf(const struct stat& st, qint64 size, QByteArray digest) {
