@@ -23,14 +23,14 @@ QString questionRow(const QString& firstLine, const QString& fileName) {
 }
 
 std::optional<QList<QuestionRow>> listQuestions(const QString& directory) {
-    const NativePath local = NativePath::fromConfigured(directory.isEmpty() ? u"/"_s : directory);
-    const std::optional<QStringList> names = listTextFiles(local);
+    const Directory local(NativePath::fromConfigured(directory.isEmpty() ? u"/"_s : directory));
+    const std::optional<QStringList> names = local.textFiles();
     if (!names)
         return std::nullopt;
     QList<QuestionRow> rows;
     rows.reserve(names->size());
     for (const QString& name : *names)
-        rows.append({questionRow(readFirstLine(local.entry(name)), name), name});
+        rows.append({questionRow(readFirstLine(local, name), name), name});
     return rows;
 }
 

@@ -281,8 +281,8 @@ std::optional<TextDocument> readTextFile(const NativePath& path, QString* error)
     return document;
 }
 
-QString readFirstLine(const NativePath& path) {
-    LineReader reader(path);
+QString readFirstLine(const Directory& directory, const QString& name) {
+    LineReader reader(directory, name);
     QString line;
     if (!reader.readLine(line))
         return QString();

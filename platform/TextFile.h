@@ -126,8 +126,8 @@ struct TextDocument {
 std::optional<TextDocument> readTextFile(const QString& path, QString* error = nullptr);
 std::optional<TextDocument> readTextFile(const NativePath& path, QString* error = nullptr);
 
-// The first line of the file; the empty text when the file is empty or cannot be read.
-QString readFirstLine(const NativePath& path);
+// The first line of the directory's file `name`; the empty text when it is empty or cannot be read.
+QString readFirstLine(const Directory& directory, const QString& name);
 
 // Only the space counts as a blank; a tab is an ordinary character.
 QString trimBlanks(QStringView text, bool leading = true, bool trailing = true);
