@@ -5,6 +5,9 @@
 #include <QFile>
 #include <QStringList>
 
+#include <chrono>
+#include <thread>
+
 using namespace Qt::StringLiterals;
 
 namespace pbk::bench {
@@ -59,14 +62,29 @@ std::optional<QMap<QString, qint64>> serverRequests(const TestShare& share) {
     return requests;
 }
 
+// The counts once every request so far is in them: each server process adds its own counts to the shared
+// ones about a second after it handled them, so they are read until two readings well over a second
+// apart agree.
+std::optional<QMap<QString, qint64>> settledRequests(const TestShare& share) {
+    std::optional<QMap<QString, qint64>> last = serverRequests(share);
+    for (int attempt = 0; last && attempt < 10; ++attempt) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+        const std::optional<QMap<QString, qint64>> next = serverRequests(share);
+        if (next == last)
+            return last;
+        last = next;
+    }
+    return std::nullopt;
+}
+
 } // namespace
 
 std::optional<QMap<QString, qint64>> requestsDuring(const TestShare& share,
                                                     const std::function<bool()>& work) {
-    const std::optional<QMap<QString, qint64>> before = serverRequests(share);
+    const std::optional<QMap<QString, qint64>> before = settledRequests(share);
     if (!before || !work())
         return std::nullopt;
-    std::optional<QMap<QString, qint64>> after = serverRequests(share);
+    std::optional<QMap<QString, qint64>> after = settledRequests(share);
     if (!after)
         return std::nullopt;
     for (auto it = after->begin(); it != after->end(); ++it)

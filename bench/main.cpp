@@ -385,6 +385,8 @@ void Bench::measureShare(const QString& folder, qsizetype files) {
             continue;
         }
         (pelbrook ? row.pelbrook : row.other).ms = {firstMs, againMs};
+        (pelbrook ? row.pelbrookText : row.otherText) =
+            u"first "_s + durationText(firstMs) + u", again "_s + durationText(againMs);
         (pelbrook ? row.pelbrookCalls : row.otherCalls) =
             u"first "_s + requestsText(requestsPerFile(*first, *empty, files)) + u"; again "_s +
             requestsText(requestsPerFile(*again, *empty, files));

@@ -30,8 +30,17 @@ if [ "$serve" = no ]; then
     exec "$build/bench/pbk_bench" "${arguments[@]}"
 fi
 
-# The share the requests per article are counted on; where it cannot be had, share.sh says why in the
-# folder and the table's row shows it. It is taken down again however the run ends.
+# The share the requests per article are counted on. As root the run moves into a network of its own,
+# whose 127.0.0.1 no other server holds (a test run's share, say) and where its server disturbs no one.
+# Its packages are installed first, while the network is there.
+if [ -z "${PBK_BENCH_OWN_NETWORK:-}" ] && [ "$(id -u)" -eq 0 ] && unshare --net true 2>/dev/null; then
+    "$root/scripts/deps.sh" iproute2 >&2
+    "$root/scripts/share.sh" deps >&2 || true
+    PBK_BENCH_OWN_NETWORK=1 exec unshare --net "$0" "$@"
+fi
+[ -n "${PBK_BENCH_OWN_NETWORK:-}" ] && ip link set lo up
+# Where the share cannot be had, share.sh says why in the folder and the table's row shows it. It is taken
+# down again however the run ends.
 share=$(mktemp -d /tmp/pbk-bench-share.XXXXXX)
 trap '"$root/scripts/share.sh" down "$share" >&2 && rm -rf --one-file-system "$share"' EXIT
 "$root/scripts/share.sh" up "$share" 1 >&2 || true
