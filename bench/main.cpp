@@ -280,6 +280,8 @@ public:
 
     void measureSize(qsizetype files);
     void measureShare(const QString& folder, qsizetype files);
+    // How the article list's time grew from each size to the next ten times as large.
+    void addGrowth();
     const QList<Row>& rows() const { return m_rows; }
     bool faithful() const { return m_faithful; }
 
@@ -333,6 +335,35 @@ std::optional<std::pair<qsizetype, double>> listThroughShare(bool pelbrook, cons
         return std::nullopt;
     const QList<QByteArray> words = output->trimmed().split(' ');
     return std::pair<qsizetype, double>(words.value(0).toLongLong(), words.value(1).toDouble());
+}
+
+void Bench::addGrowth() {
+    const QString caption = u"article list opening (every file in period)"_s;
+    QMap<qsizetype, const Row*> bySize;
+    for (const Row& row : m_rows) {
+        if (row.path == caption && !row.pelbrook.ms.isEmpty() && !row.other.ms.isEmpty())
+            bySize.insert(row.files, &row);
+    }
+    QList<Row> growth;
+    for (auto it = bySize.begin(); it != bySize.end(); ++it) {
+        const Row* larger = bySize.value(it.key() * 10);
+        if (!larger)
+            continue;
+        const auto times = [](const Timing& small, const Timing& large) {
+            return QString::number(large.median() / small.median(), 'f', 2) + u"x (min "_s +
+                   QString::number(large.min() / small.min(), 'f', 2) + u"x)"_s;
+        };
+        Row row;
+        row.path = u"article list opening, growth to ten times the files (median over median)"_s;
+        row.files = larger->files;
+        row.peer = u"floor"_s;
+        row.pelbrookText = times(it.value()->pelbrook, larger->pelbrook);
+        row.otherText = times(it.value()->other, larger->other);
+        row.ratioText = u"goal: at most 10.5x"_s;
+        row.note = u"from "_s + countText(it.key()) + u" files"_s;
+        growth.append(row);
+    }
+    m_rows += growth;
 }
 
 void Bench::measureShare(const QString& folder, qsizetype files) {
@@ -557,6 +588,7 @@ int main(int argc, char* argv[]) {
     Bench bench(options);
     for (const qsizetype files : options.sizes)
         bench.measureSize(files);
+    bench.addGrowth();
     if (!options.share.isEmpty())
         bench.measureShare(options.share, options.shareFiles);
 
