@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <dirent.h>
@@ -169,7 +170,8 @@ std::optional<QByteArray> Directory::readFile(const QString& name, qint64 larges
         return std::nullopt;
     QByteArray bytes;
     bool failed = false;
-    qint64 piece = std::max<qint64>(qint64(st.st_size) + 1, 4096);
+    // One more byte than the status says, so that one read takes the whole file where it is as long.
+    qint64 piece = std::min<qint64>(std::max<qint64>(qint64(st.st_size) + 1, 4096), largest + 1);
     for (;;) {
         if (bytes.size() > largest) {
             *error = EFBIG;
@@ -183,11 +185,12 @@ std::optional<QByteArray> Directory::readFile(const QString& name, qint64 larges
         bytes.resize(old + std::max<ssize_t>(got, 0));
         if (got < 0 && failure == EINTR)
             continue;
-        if (got <= 0) {
-            failed = got < 0;
+        if (got < 0) {
             *error = failure;
-            break;
+            failed = true;
         }
+        if (got <= 0)
+            break;
         piece = 64 * 1024;
     }
     ::close(fd);
