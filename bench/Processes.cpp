@@ -90,7 +90,7 @@ FileCalls callsPerFile(const QMap<QString, qint64>& with, const QMap<QString, qi
                                       u"statx"_s,    u"access"_s,    u"faccessat"_s, u"faccessat2"_s,
                                       u"readlink"_s, u"readlinkat"_s};
     static const QStringList reads = {u"read"_s, u"pread64"_s, u"readv"_s, u"preadv"_s, u"preadv2"_s};
-    static const QStringList others = {u"getdents"_s, u"getdents64"_s, u"close"_s, u"lseek"_s};
+    static const QStringList others = {u"getdents"_s, u"getdents64"_s, u"close"_s, u"lseek"_s, u"fcntl"_s};
     const auto sum = [&](const QStringList& names) {
         qint64 difference = 0;
         for (const QString& name : names)

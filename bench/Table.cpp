@@ -63,7 +63,8 @@ QString tableText(const QList<Row>& rows) {
     for (const Row& row : rows) {
         const QString pelbrook = row.pelbrookText.isEmpty() ? timingText(row.pelbrook) : row.pelbrookText;
         const QString other = row.otherText.isEmpty() ? timingText(row.other) : row.otherText;
-        const QString runs = row.pelbrookText.isEmpty() ? QString::number(row.pelbrook.ms.size()) : u"1"_s;
+        const QString runs =
+            QString::number(std::max<qsizetype>(row.pelbrook.ms.size(), row.pelbrookText.isEmpty() ? 0 : 1));
         const QStringList cells = {
             row.path,       countText(row.files), runs,           pelbrook, row.peer, other,
             ratioText(row), row.pelbrookCalls,    row.otherCalls, row.note};

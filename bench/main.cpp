@@ -3,25 +3,33 @@
 // and the memory that 10,000 rows take. scripts/bench.sh builds it in Release and runs it.
 //
 // Usage: pbk_bench [--sizes 1000,10000,100000] [--reps 5] [--budget SECONDS] [--count-up-to FILES]
-//                  [--memory-at FILES] [--work DIRECTORY]
+//                  [--memory-at FILES] [--work DIRECTORY] [--paths KEY,...] [--share FOLDER]
+//                  [--share-files FILES]
+// The keys of --paths: article-list, all-articles, faq-open, full-text-rare, full-text-none,
+// full-text-lower, title-search, startup.
 // The benchmark runs itself as a child to count one side under strace or to measure memory:
 //        pbk_bench --child count PATH pelbrook|floor ROOT FILES measure|prepare
 //        pbk_bench --child memory article|faq pelbrook|floor ROOT FILES
+//        pbk_bench --child share pelbrook|floor DIRECTORY   (prints the rows listed and the milliseconds)
 
+#include "bench/Corpus.h"
 #include "bench/Floor.h"
 #include "bench/Measures.h"
 #include "bench/Processes.h"
+#include "bench/ShareRequests.h"
 #include "bench/Table.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QMap>
 #include <QTemporaryDir>
 #include <QTextStream>
 
 #include <cstdio>
+#include <sys/stat.h>
 #include <sys/statfs.h>
 #include <thread>
 
@@ -37,6 +45,11 @@ struct Options {
     qsizetype countUpTo = 10000;
     qsizetype memoryAt = 10000;
     QString work = QDir::tempPath();
+    // Only these paths (their keys, as pathKeys() names them); all of them when empty.
+    QStringList paths;
+    // A folder where scripts/share.sh brought up an SMB share, and how many articles to list through it.
+    QString share;
+    qsizetype shareFiles = 1000;
     // A path slower than this is not run again under strace.
     double countLimitMs = 5000;
 };
@@ -49,7 +62,8 @@ void say(const QString& text) {
 [[noreturn]] void usage(const QString& problem) {
     say(problem);
     say(u"Usage: pbk_bench [--sizes 1000,10000,100000] [--reps 5] [--budget SECONDS] "
-        u"[--count-up-to FILES] [--memory-at FILES] [--work DIRECTORY]"_s);
+        u"[--count-up-to FILES] [--memory-at FILES] [--work DIRECTORY] [--paths KEY,...] [--share FOLDER] "
+        u"[--share-files FILES]"_s);
     std::exit(2);
 }
 
@@ -78,6 +92,17 @@ Options parseOptions(const QStringList& arguments) {
             options.memoryAt = value.toLongLong(&ok);
         } else if (name == u"--work") {
             options.work = value;
+        } else if (name == u"--share") {
+            options.share = value;
+        } else if (name == u"--share-files") {
+            options.shareFiles = value.toLongLong(&ok);
+            ok = ok && options.shareFiles > 0;
+        } else if (name == u"--paths") {
+            options.paths = value.split(u',');
+            for (const QString& key : options.paths) {
+                if (!pathKeys().contains(key))
+                    usage(u"--paths takes keys among "_s + pathKeys().join(u','));
+            }
         } else {
             usage(u"Unknown option "_s + name);
         }
@@ -176,6 +201,30 @@ int memoryChild(const QStringList& arguments) {
     return windows.problem().isEmpty() ? 0 : 1;
 }
 
+int shareChild(const QStringList& arguments) {
+    // share pelbrook|floor DIRECTORY
+    if (arguments.size() != 3)
+        return 2;
+    QElapsedTimer timer;
+    qsizetype rows = 0;
+    if (arguments[1] == u"pelbrook") {
+        WindowRuns windows;
+        timer.start();
+        windows.openArticleList(arguments[2]);
+        rows = windows.articleRows().size();
+        if (!windows.problem().isEmpty())
+            return 1;
+    } else {
+        timer.start();
+        const std::optional<QStringList> listed = articleFloor(arguments[2], {});
+        if (!listed)
+            return 1;
+        rows = listed->size();
+    }
+    std::printf("%lld %.3f\n", static_cast<long long>(rows), double(timer.nsecsElapsed()) / 1e6);
+    return 0;
+}
+
 // ---- the run ----
 
 QString callsText(const FileCalls& calls) {
@@ -230,6 +279,9 @@ public:
         : m_options(options) {}
 
     void measureSize(qsizetype files);
+    void measureShare(const QString& folder, qsizetype files);
+    // How the article list's time grew from each size to the next ten times as large.
+    void addGrowth();
     const QList<Row>& rows() const { return m_rows; }
     bool faithful() const { return m_faithful; }
 
@@ -262,6 +314,119 @@ void Bench::measureSize(qsizetype files) {
     say(u"  removing the corpora"_s);
 }
 
+QString requestsText(const QMap<QString, double>& perFile) {
+    double total = 0;
+    QStringList parts;
+    for (auto it = perFile.begin(); it != perFile.end(); ++it) {
+        total += it.value();
+        if (it.value() >= 0.005)
+            parts.append(QString::number(it.value(), 'f', 2) + u' ' + it.key());
+    }
+    return QString::number(total, 'f', 2) + u" ("_s + parts.join(u", "_s) + u')';
+}
+
+// Lists the articles of a directory through the share in a child of its own, as a workstation opening
+// the list; the rows and milliseconds it reports, nullopt when it failed.
+std::optional<std::pair<qsizetype, double>> listThroughShare(bool pelbrook, const QString& directory) {
+    const std::optional<QByteArray> output =
+        processOutput({QCoreApplication::applicationFilePath(), u"--child"_s, u"share"_s,
+                       pelbrook ? u"pelbrook"_s : u"floor"_s, directory});
+    if (!output)
+        return std::nullopt;
+    const QList<QByteArray> words = output->trimmed().split(' ');
+    return std::pair<qsizetype, double>(words.value(0).toLongLong(), words.value(1).toDouble());
+}
+
+void Bench::addGrowth() {
+    const QString caption = u"article list opening (every file in period)"_s;
+    QMap<qsizetype, const Row*> bySize;
+    for (const Row& row : m_rows) {
+        if (row.path == caption && !row.pelbrook.ms.isEmpty() && !row.other.ms.isEmpty())
+            bySize.insert(row.files, &row);
+    }
+    QList<Row> growth;
+    for (auto it = bySize.begin(); it != bySize.end(); ++it) {
+        const Row* larger = bySize.value(it.key() * 10);
+        if (!larger)
+            continue;
+        const auto times = [](const Timing& small, const Timing& large) {
+            return QString::number(large.median() / small.median(), 'f', 2) + u"x (min "_s +
+                   QString::number(large.min() / small.min(), 'f', 2) + u"x)"_s;
+        };
+        Row row;
+        row.path = u"article list opening, growth to ten times the files (median over median)"_s;
+        row.files = larger->files;
+        row.peer = u"floor"_s;
+        row.pelbrookText = times(it.value()->pelbrook, larger->pelbrook);
+        row.otherText = times(it.value()->other, larger->other);
+        row.ratioText = u"goal: at most 10.5x"_s;
+        row.note = u"from "_s + countText(it.key()) + u" files"_s;
+        growth.append(row);
+    }
+    m_rows += growth;
+}
+
+void Bench::measureShare(const QString& folder, qsizetype files) {
+    Row row;
+    row.path = u"article list opening through the SMB share (Samba, smbnetfs): requests per listed article"_s;
+    row.files = files;
+    row.peer = u"floor, through the same mount"_s;
+    row.ratioText = u"goal: the listing + at most 2 per article"_s;
+    const TestShare share = testShareIn(folder);
+    if (!share.unavailable.isEmpty()) {
+        row.pelbrookText = u"not measured"_s;
+        row.note = u"no share: "_s + share.unavailable;
+        m_rows.append(row);
+        return;
+    }
+    say(u"Writing 2 x %1 files on the share's disk"_s.arg(files));
+    QTemporaryDir root(share.serverDisk + u"/pelbrook-bench-XXXXXX"_s);
+    ::chmod(QFile::encodeName(root.path()).constData(), 0755);
+    const QString name = QFileInfo(root.path()).fileName();
+    const QDateTime now = QDateTime::currentDateTime();
+    // A directory of its own for each side, so that neither finds what the other left in the caches.
+    for (const QString& directory : {u"/pelbrook"_s, u"/floor"_s, u"/empty"_s}) {
+        QDir().mkpath(root.path() + directory);
+        if (directory != u"/empty")
+            writeCorpus(root.path() + directory, files, NameCase::Upper, now);
+    }
+    const QString mounted = share.mount + u'/' + name;
+    QStringList notes;
+    for (const bool pelbrook : {true, false}) {
+        const QString side = pelbrook ? u"pelbrook"_s : u"floor"_s;
+        say(u"  the article list through the share: "_s + side);
+        std::optional<std::pair<qsizetype, double>> listed;
+        const auto list = [&](const QString& directory) {
+            return [&listed, pelbrook, directory] {
+                listed = listThroughShare(pelbrook, directory);
+                return listed.has_value();
+            };
+        };
+        // The first look logs in and connects: not counted.
+        listThroughShare(pelbrook, mounted + u"/empty"_s);
+        const auto empty = requestsDuring(share, list(mounted + u"/empty"_s));
+        const auto first = requestsDuring(share, list(mounted + u'/' + side));
+        const double firstMs = listed ? listed->second : 0;
+        const qsizetype rows = listed ? listed->first : 0;
+        const auto again = requestsDuring(share, list(mounted + u'/' + side));
+        const double againMs = listed ? listed->second : 0;
+        if (!empty || !first || !again || rows != files) {
+            (pelbrook ? row.pelbrookText : row.otherText) = u"failed"_s;
+            notes.append(side + u": the listing through the share failed or listed %1 rows"_s.arg(rows));
+            continue;
+        }
+        (pelbrook ? row.pelbrook : row.other).ms = {firstMs, againMs};
+        (pelbrook ? row.pelbrookText : row.otherText) =
+            u"first "_s + durationText(firstMs) + u", again "_s + durationText(againMs);
+        (pelbrook ? row.pelbrookCalls : row.otherCalls) =
+            u"first "_s + requestsText(requestsPerFile(*first, *empty, files)) + u"; again "_s +
+            requestsText(requestsPerFile(*again, *empty, files));
+    }
+    row.note = notes.join(u"; "_s);
+    m_rows.append(row);
+    say(u"  removing the share's corpora"_s);
+}
+
 void Bench::measurePaths(Context& context, const Share& share) {
     struct Live {
         Path path;
@@ -270,6 +435,8 @@ void Bench::measurePaths(Context& context, const Share& share) {
     };
     QList<Live> live;
     for (const QString& key : pathKeys()) {
+        if (!m_options.paths.isEmpty() && !m_options.paths.contains(key))
+            continue;
         Path path = makePath(key, context, share);
         Row row;
         row.path = path.caption;
@@ -410,6 +577,8 @@ int main(int argc, char* argv[]) {
             return countChild(child);
         if (child.value(0) == u"memory")
             return memoryChild(child);
+        if (child.value(0) == u"share")
+            return shareChild(child);
         return 2;
     }
     const Options options = parseOptions(arguments);
@@ -419,6 +588,9 @@ int main(int argc, char* argv[]) {
     Bench bench(options);
     for (const qsizetype files : options.sizes)
         bench.measureSize(files);
+    bench.addGrowth();
+    if (!options.share.isEmpty())
+        bench.measureShare(options.share, options.shareFiles);
 
     QTextStream out(stdout);
     out << u"Measured %1 on %2 (%3 cores), Qt %4, corpora on %5; %6, %7, %8; %9 repetitions.\n\n"_s
@@ -436,7 +608,17 @@ int main(int argc, char* argv[]) {
         out << u"Calls per listed file: `strace -f -c` over the path on the corpus less the same set-up "
                u"without it (a program: on the empty directory), over the files listed, at up to %1 files; "
                u"open = open/openat, stat = stat/lstat/fstat/newfstatat/statx/access/readlink, "
-               u"read = read/pread, other = getdents/close/lseek.\n"_s.arg(countText(options.countUpTo));
+               u"read = read/pread, other = getdents/close/lseek/fcntl.\n"_s.arg(
+                   countText(options.countUpTo));
+    if (!options.share.isEmpty())
+        out << u"Requests per listed article: the SMB2 requests that Samba itself counted (smbd profiling "
+               u"level "
+               u"= count, read with smbstatus --profile) while a child process listed the articles through "
+               u"the "
+               u"share's smbnetfs mount, less those of the same child on an empty directory, over the files; "
+               u"\"first\" is the first opening of the directory, \"again\" the next one with the client's "
+               u"caches "
+               u"warm, and the times are those two openings.\n"_s;
     out << u"Whole run: %1.\n"_s.arg(durationText(double(whole.elapsed())));
     out.flush();
     if (!bench.faithful()) {

@@ -23,10 +23,35 @@ constexpr double kMsPerDay = 24.0 * 60 * 60 * 1000;
 
 } // namespace
 
+namespace {
+
+void appendBlanks(QString& row, qsizetype count) {
+    const qsizetype at = row.size();
+    row.resize(at + std::max<qsizetype>(0, count));
+    std::fill(row.begin() + at, row.end(), u' ');
+}
+
+// Appends text cut or padded with blanks to width; aligned right, it is padded on the left and never cut.
+void appendField(QString& row, QStringView text, qsizetype width, bool alignRight = false) {
+    const QStringView kept = alignRight ? text : text.left(width);
+    if (alignRight)
+        appendBlanks(row, width - kept.size());
+    row.append(kept);
+    if (!alignRight)
+        appendBlanks(row, width - kept.size());
+}
+
+} // namespace
+
 QString articleRow(const QString& stamp, const QString& title, const QString& fileName) {
-    QString row = stamp.leftJustified(kRowTitleColumn - 2, u' ', true) + u"  "_s +
-                  trimBlanks(title).leftJustified(kRowTitleWidth, u' ', true);
-    return row + fileName.rightJustified(kRowNameWidth, u' ');
+    // Written into one string: a list builds thousands.
+    QString row;
+    row.reserve(kRowNameColumn + std::max(kRowNameWidth, fileName.size()));
+    appendField(row, stamp, kRowTitleColumn - 2);
+    row.append(u"  ");
+    appendField(row, trimBlanks(title), kRowTitleWidth);
+    appendField(row, fileName, kRowNameWidth, true);
+    return row;
 }
 
 QList<ArticleRow> placeRows(const QList<ListedArticle>& inListingOrder) {
@@ -37,16 +62,17 @@ QList<ArticleRow> placeRows(const QList<ListedArticle>& inListingOrder) {
     };
     std::vector<Key> keys;
     keys.reserve(inListingOrder.size());
-    // Thousands of articles fall on a few hundred days: each day's start is worked out once, since it
-    // goes through the time zone.
-    QHash<QDate, QDateTime> dayStarts;
+    // Thousands of articles fall on a few hundred days: each day's start is worked out once, with the
+    // time zone looked up once for the list, and kept as a moment that compares without it.
+    const LocalTimes times;
+    QHash<QDate, qint64> dayStarts;
     for (qsizetype i = 0; i < inListingOrder.size(); ++i) {
         const QDateTime& modified = inListingOrder[i].modified;
         const QDate day = modified.date();
         auto start = dayStarts.constFind(day);
         if (start == dayStarts.constEnd())
-            start = dayStarts.insert(day, day.startOfDay());
-        keys.push_back({day, modified == *start, i});
+            start = dayStarts.insert(day, times.startOfDay(modified));
+        keys.push_back({day, modified.toMSecsSinceEpoch() == *start, i});
     }
     std::sort(keys.begin(), keys.end(), [](const Key& a, const Key& b) {
         if (a.day != b.day)
@@ -70,18 +96,20 @@ QDateTime recentSince(const QDateTime& now, double periodDays) {
 }
 
 std::optional<QList<ArticleRow>> articleRows(const QString& directory, const QDateTime& since) {
-    const NativePath local = NativePath::fromConfigured(directory.isEmpty() ? u"/"_s : directory);
-    const std::optional<QStringList> names = listTextFiles(local);
+    const Directory local(NativePath::fromConfigured(directory.isEmpty() ? u"/"_s : directory));
+    const std::optional<QStringList> names = local.textFiles();
     if (!names)
         return std::nullopt;
+    const LocalTimes times;
+    const qint64 sinceMs = since.isValid() ? since.toMSecsSinceEpoch() : 0;
     QList<ListedArticle> articles;
+    articles.reserve(names->size());
     for (const QString& name : *names) {
-        const NativePath path = local.entry(name);
-        LineReader reader(path);
+        LineReader reader(local, name);
         // A file that cannot be opened still lists, with an empty title, when its date can be read.
         const std::optional<QDateTime> modified =
-            reader.isOpen() ? reader.modificationTime() : modificationTime(path);
-        if (!modified || (since.isValid() && *modified < since))
+            reader.isOpen() ? reader.modificationTime(times) : modificationTime(local.path().entry(name));
+        if (!modified || (since.isValid() && modified->toMSecsSinceEpoch() < sinceMs))
             continue;
         QString title;
         reader.readLine(title);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/FileSystem.h"
 #include "platform/Paths.h"
 
 #include <QCollator>
@@ -8,6 +9,7 @@
 #include <QStringList>
 #include <QStringMatcher>
 
+#include <array>
 #include <optional>
 
 namespace pbk {
@@ -47,12 +49,33 @@ void sortQuestionRows(QList<QuestionRow>& rows);
 QList<QuestionRow> rowsMatchingTitle(const QList<QuestionRow>& rows, const QString& text);
 
 // The rows whose question file in faqDirectory holds the text in one of its lines, letter case ignored.
-// A row whose file cannot be opened fails. The directory is looked up once; each file is read only up to
-// its first matching line.
+// A row whose file cannot be opened fails. The directory is looked up once, and each file opened once
+// relative to it.
 QList<QuestionRow> rowsMatchingFullText(const QList<QuestionRow>& rows, const QString& faqDirectory,
                                         const QString& text);
 
-// True when one line of the file holds the text the matcher looks for; reading stops at that line.
-bool fileHoldsText(const NativePath& path, const QStringMatcher& matcher);
+// One text sought in many files, letter case ignored, each file decoded as it is shown; made once for a
+// search. A file of up to a few MiB is read whole, in as few reads as its size allows, and searched at
+// once: a text of plain ASCII in its bytes, any other in its UTF-8 text. A legacy or longer file, or a
+// text holding a line end, is read line by line.
+class FullTextSearch {
+public:
+    explicit FullTextSearch(const QString& text);
+
+    // True when one line of the directory's file `name` holds the text; false also when the file cannot
+    // be opened or read.
+    bool foundIn(const Directory& directory, const QString& name) const;
+
+private:
+    bool foundInBytes(QByteArrayView bytes) const;
+
+    QStringMatcher m_matcher;
+    bool m_whole = false;
+    // The text in lower case when it is plain ASCII, with the shifts of its search; empty otherwise.
+    QByteArray m_folded;
+    std::array<qsizetype, 256> m_skip{};
+    // The characters a file must not hold for the text to be sought in its bytes.
+    QList<QByteArray> m_unsafe;
+};
 
 } // namespace pbk

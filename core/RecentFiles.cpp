@@ -12,15 +12,14 @@ bool isWithinDays(const QDate& date, double dayWindow, const QDate& today) {
 }
 
 int CountRecentFiles(const QString& directory, double dayWindow, const QDate& today) {
-    const NativePath local =
-        NativePath::fromConfigured(directory.isEmpty() ? QStringLiteral("/") : directory);
-    const std::optional<QStringList> names = listTextFiles(local);
-    if (!names)
+    const Directory local(NativePath::fromConfigured(directory.isEmpty() ? QStringLiteral("/") : directory));
+    const std::optional<QList<DatedFile>> files = local.datedTextFiles();
+    if (!files)
         return 0;
+    const LocalTimes times;
     int count = 0;
-    for (const QString& name : *names) {
-        const std::optional<QDateTime> modified = modificationTime(local.entry(name));
-        if (modified && isWithinDays(modified->date(), dayWindow, today))
+    for (const DatedFile& file : *files) {
+        if (isWithinDays(times.at(file.modified).date(), dayWindow, today))
             ++count;
     }
     return count;

@@ -16,15 +16,42 @@ const std::array<QString, 12>& monthNames() {
     return names;
 }
 
+// Every stamp of a list of thousands goes through here, so the usual case is written out by hand.
+void appendTwoDigits(QString& text, int value) {
+    if (value >= 0 && value < 100) {
+        text += QChar(char16_t(u'0' + value / 10));
+        text += QChar(char16_t(u'0' + value % 10));
+    } else {
+        text += QStringLiteral("%1").arg(value, 2, 10, QLatin1Char('0'));
+    }
+}
+
 QString twoDigits(int value) {
-    return QStringLiteral("%1").arg(value, 2, 10, QLatin1Char('0'));
+    QString text;
+    appendTwoDigits(text, value);
+    return text;
+}
+
+void appendDate(QString& text, const QDate& date) {
+    appendTwoDigits(text, date.day());
+    text += u'-';
+    text += monthNames()[date.month() - 1];
+    text += u'-';
+    appendTwoDigits(text, date.year() % 100);
+}
+
+void appendTime(QString& text, const QTime& time) {
+    appendTwoDigits(text, time.hour());
+    text += u':';
+    appendTwoDigits(text, time.minute());
 }
 
 } // namespace
 
 QString formatDate(const QDate& date) {
-    return twoDigits(date.day()) + u'-' + monthNames()[date.month() - 1] + u'-' +
-           twoDigits(date.year() % 100);
+    QString text;
+    appendDate(text, date);
+    return text;
 }
 
 QString formatDayMonth(const QDate& date) {
@@ -32,7 +59,9 @@ QString formatDayMonth(const QDate& date) {
 }
 
 QString formatTime(const QTime& time) {
-    return twoDigits(time.hour()) + u':' + twoDigits(time.minute());
+    QString text;
+    appendTime(text, time);
+    return text;
 }
 
 QString formatTimeWithSeconds(const QTime& time) {
@@ -40,7 +69,12 @@ QString formatTimeWithSeconds(const QTime& time) {
 }
 
 QString formatStamp(const QDateTime& moment) {
-    return formatDate(moment.date()) + u' ' + formatTime(moment.time());
+    QString text;
+    text.reserve(15);
+    appendDate(text, moment.date());
+    text += u' ';
+    appendTime(text, moment.time());
+    return text;
 }
 
 QString formatLongDateTime(const QDateTime& moment) {

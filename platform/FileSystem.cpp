@@ -29,8 +29,10 @@ bool endsWithTxt(const char* name) {
 
 namespace {
 
-// Clears the non-blocking flag (the file was opened with openFlags) of a freshly opened file once it is
-// known to be a regular file; -1 with error set (and the file closed) for anything else.
+// Checks that a freshly opened file (opened with openFlags, non-blocking) is a regular file; -1 with
+// error set (and the file closed) for anything else. A file opened for writing has its non-blocking flag
+// cleared; one opened for reading keeps it, since it changes nothing for a regular file (and clearing it
+// would be one more call per file of a list).
 int keepRegular(int fd, int openFlags, int* error, struct stat* status = nullptr) {
     struct stat st {};
     if (::fstat(fd, &st) != 0) {
@@ -44,10 +46,38 @@ int keepRegular(int fd, int openFlags, int* error, struct stat* status = nullptr
         return -1;
     }
     // The file status flags that F_SETFL changes are the access-independent ones it was opened with.
-    ::fcntl(fd, F_SETFL, openFlags & (O_APPEND | O_NONBLOCK | O_ASYNC | O_DIRECT | O_NOATIME) & ~O_NONBLOCK);
+    if ((openFlags & O_ACCMODE) != O_RDONLY)
+        ::fcntl(fd, F_SETFL,
+                openFlags & (O_APPEND | O_NONBLOCK | O_ASYNC | O_DIRECT | O_NOATIME) & ~O_NONBLOCK);
     if (status)
         *status = st;
     return fd;
+}
+
+// Non-blocking, so that a named pipe with no writer cannot hold the open.
+constexpr int kReadFlags = O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
+
+// The ordinary, visible ".txt" files of the open directory, in the order it yields them, each with its
+// status when wanted (one fstatat each) and otherwise only when the entry's type must be asked.
+template <typename Visit> void visitTextFiles(DIR* dir, bool withStatus, Visit visit) {
+    ::rewinddir(dir);
+    while (const dirent* entry = ::readdir(dir)) {
+        if (entry->d_name[0] == '.' || !endsWithTxt(entry->d_name))
+            continue;
+        struct stat st {};
+        bool regular = entry->d_type == DT_REG;
+        const bool unknown = entry->d_type == DT_UNKNOWN || entry->d_type == DT_LNK;
+        if (withStatus ? regular || unknown : unknown)
+            regular = ::fstatat(::dirfd(dir), entry->d_name, &st, 0) == 0 && S_ISREG(st.st_mode);
+        if (!regular)
+            continue;
+        // A name that is not UTF-8 (a client with a legacy code page wrote it) does not come back as the
+        // same bytes from its text, so every file operation would name another file: it is passed over
+        // rather than listed as an article that opens nothing.
+        QString name = QFile::decodeName(entry->d_name);
+        if (QFile::encodeName(name) == entry->d_name)
+            visit(std::move(name), st);
+    }
 }
 
 } // namespace
@@ -57,40 +87,142 @@ std::optional<QStringList> listTextFiles(const QString& directory) {
 }
 
 std::optional<QStringList> listTextFiles(const NativePath& directory) {
-    DIR* dir = ::opendir(directory.encoded().constData());
-    if (!dir)
-        return std::nullopt;
-    QStringList names;
-    while (const dirent* entry = ::readdir(dir)) {
-        if (entry->d_name[0] == '.' || !endsWithTxt(entry->d_name))
-            continue;
-        bool regular = entry->d_type == DT_REG;
-        if (entry->d_type == DT_UNKNOWN || entry->d_type == DT_LNK) {
-            struct stat st {};
-            regular = ::fstatat(::dirfd(dir), entry->d_name, &st, 0) == 0 && S_ISREG(st.st_mode);
-        }
-        if (!regular)
-            continue;
-        // A name that is not UTF-8 (a client with a legacy code page wrote it) does not come back as the
-        // same bytes from its text, so every file operation would name another file: it is passed over
-        // rather than listed as an article that opens nothing.
-        QString name = QFile::decodeName(entry->d_name);
-        if (QFile::encodeName(name) == entry->d_name)
-            names.append(std::move(name));
-    }
-    ::closedir(dir);
-    return names;
+    return Directory(directory).textFiles();
 }
 
-QDateTime fileTime(const struct timespec& time) {
-    // A file system may hold a time far beyond any date (tmpfs takes 2^62 seconds), whose milliseconds
-    // would not fit: the seconds are clamped to the years 1 to 9999 before they are multiplied. The range
-    // starts a day into the year 1, so that no time zone turns it into a local time before it.
+LocalTimes::LocalTimes() {
+    ::tzset();
+}
+
+namespace {
+
+// A file system may hold a time far beyond any date (tmpfs takes 2^62 seconds), whose milliseconds would
+// not fit: the seconds are clamped to the years 1 to 9999 before they are multiplied. The range starts a
+// day into the year 1, so that no time zone turns it into a local time before it.
+struct timespec clamped(const struct timespec& time) {
     constexpr qint64 kFirstSecond = -62135510400; // 0001-01-02 00:00:00 UTC
     constexpr qint64 kLastSecond = 253402300799;  // 9999-12-31 23:59:59 UTC
     const qint64 seconds = std::clamp<qint64>(time.tv_sec, kFirstSecond, kLastSecond);
-    const qint64 milliseconds = seconds == qint64(time.tv_sec) ? time.tv_nsec / 1000000 : 0;
-    return QDateTime::fromMSecsSinceEpoch(seconds * 1000 + milliseconds);
+    return {time_t(seconds), seconds == qint64(time.tv_sec) ? time.tv_nsec : 0};
+}
+
+} // namespace
+
+QDateTime LocalTimes::at(const struct timespec& given) const {
+    const struct timespec time = clamped(given);
+    // localtime_r, unlike localtime, takes the time zone as tzset() last found it.
+    struct tm local {};
+    const time_t seconds = time.tv_sec;
+    if (!::localtime_r(&seconds, &local))
+        return QDateTime::fromMSecsSinceEpoch(msecs(time));
+    return QDateTime::fromMSecsSinceEpoch(msecs(time), Qt::OffsetFromUTC, int(local.tm_gmtoff));
+}
+
+qint64 LocalTimes::msecs(const struct timespec& given) {
+    const struct timespec time = clamped(given);
+    return qint64(time.tv_sec) * 1000 + time.tv_nsec / 1000000;
+}
+
+qint64 LocalTimes::startOfDay(const QDateTime& moment) const {
+    // The moment less its time of day, at its own offset from UTC, is the day's start unless the offset
+    // changed since midnight: then it is not 00:00 of that day, or not the first moment of it.
+    const QDate day = moment.date();
+    const qint64 start = moment.toMSecsSinceEpoch() - moment.time().msecsSinceStartOfDay();
+    if (start % 1000 == 0) {
+        const time_t seconds = time_t(start / 1000);
+        const time_t before = seconds - 1;
+        struct tm local {};
+        struct tm previous {};
+        if (::localtime_r(&seconds, &local) && ::localtime_r(&before, &previous) && local.tm_hour == 0 &&
+            local.tm_min == 0 && local.tm_sec == 0 &&
+            QDate(local.tm_year + 1900, local.tm_mon + 1, local.tm_mday) == day &&
+            QDate(previous.tm_year + 1900, previous.tm_mon + 1, previous.tm_mday) < day)
+            return start;
+    }
+    return day.startOfDay().toMSecsSinceEpoch();
+}
+
+Directory::Directory(const NativePath& path)
+    : m_path(path) {
+    if (path.isValid())
+        m_dir = ::opendir(path.encoded().constData());
+}
+
+Directory::~Directory() {
+    if (m_dir)
+        ::closedir(m_dir);
+}
+
+std::optional<QStringList> Directory::textFiles() const {
+    if (!m_dir)
+        return std::nullopt;
+    QStringList names;
+    visitTextFiles(m_dir, false,
+                   [&names](QString name, const struct stat&) { names.append(std::move(name)); });
+    return names;
+}
+
+std::optional<QList<DatedFile>> Directory::datedTextFiles() const {
+    if (!m_dir)
+        return std::nullopt;
+    QList<DatedFile> files;
+    visitTextFiles(m_dir, true, [&files](QString name, const struct stat& st) {
+        files.append({std::move(name), st.st_mtim});
+    });
+    return files;
+}
+
+int Directory::openRegularForReading(const QString& name, int* error, struct stat* status) const {
+    if (!m_dir || !NativePath::isEntryName(name)) {
+        *error = ENOENT;
+        return -1;
+    }
+    const int fd = ::openat(::dirfd(m_dir), QFile::encodeName(name).constData(), kReadFlags);
+    if (fd < 0) {
+        *error = errno;
+        return -1;
+    }
+    return keepRegular(fd, kReadFlags, error, status);
+}
+
+std::optional<QByteArray> Directory::readFile(const QString& name, qint64 largest, int* error) const {
+    struct stat st {};
+    const int fd = openRegularForReading(name, error, &st);
+    if (fd < 0)
+        return std::nullopt;
+    QByteArray bytes;
+    bool failed = false;
+    // One more byte than the status says, so that one read takes the whole file where it is as long.
+    qint64 piece = std::min<qint64>(std::max<qint64>(qint64(st.st_size) + 1, 4096), largest + 1);
+    for (;;) {
+        if (bytes.size() > largest) {
+            *error = EFBIG;
+            failed = true;
+            break;
+        }
+        const qsizetype old = bytes.size();
+        bytes.resize(old + qsizetype(piece));
+        const ssize_t got = ::read(fd, bytes.data() + old, std::size_t(piece));
+        const int failure = errno;
+        bytes.resize(old + std::max<ssize_t>(got, 0));
+        if (got < 0 && failure == EINTR)
+            continue;
+        if (got < 0) {
+            *error = failure;
+            failed = true;
+        }
+        if (got <= 0)
+            break;
+        piece = 64 * 1024;
+    }
+    ::close(fd);
+    if (failed)
+        return std::nullopt;
+    return bytes;
+}
+
+QDateTime fileTime(const struct timespec& time) {
+    return LocalTimes().at(time);
 }
 
 std::optional<QDateTime> modificationTime(const QString& path) {
@@ -109,15 +241,12 @@ int openRegularForReading(const NativePath& path, int* error, struct stat* statu
         *error = ENOENT;
         return -1;
     }
-    // Non-blocking, so that a named pipe with no writer cannot hold the open; cleared once it is known
-    // to be a regular file.
-    constexpr int flags = O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
-    const int fd = ::open(path.encoded().constData(), flags);
+    const int fd = ::open(path.encoded().constData(), kReadFlags);
     if (fd < 0) {
         *error = errno;
         return -1;
     }
-    return keepRegular(fd, flags, error, status);
+    return keepRegular(fd, kReadFlags, error, status);
 }
 
 int openForWriting(const NativePath& path, int flags, bool create, int* error) {

@@ -7,6 +7,7 @@
 #include <QStringList>
 
 #include <ctime>
+#include <dirent.h>
 #include <optional>
 #include <sys/stat.h>
 
@@ -20,12 +21,67 @@ namespace pbk {
 std::optional<QStringList> listTextFiles(const QString& directory);
 std::optional<QStringList> listTextFiles(const NativePath& directory);
 
+// A listed file with its last-modification time, as the file system gave it.
+struct DatedFile {
+    QString name;
+    struct timespec modified {};
+};
+
+// File times as local dates and times. The time zone is looked up once, when the converter is made: the
+// C library would otherwise look at the time-zone file again for every conversion, a call per file in a
+// list of thousands. A command makes one and converts every time of its list with it.
+class LocalTimes {
+public:
+    LocalTimes();
+    // The local date and time, carrying the offset from UTC that held at that moment.
+    QDateTime at(const struct timespec& time) const;
+    // Milliseconds since the epoch, which compare without any time-zone work. Both take a time outside the
+    // years 1 to 9999 as the nearest end of that range.
+    static qint64 msecs(const struct timespec& time);
+    // The moment the local day of `moment` began, in milliseconds since the epoch: 00:00 of that day, or
+    // its first moment where the day has no midnight (as QDate::startOfDay() has it).
+    qint64 startOfDay(const QDateTime& moment) const;
+};
+
+// A directory held open while a command works through its files: its path is looked up once, and each
+// file is opened relative to it, so that the system does not walk the whole path again for every file
+// of a directory of thousands.
+class Directory {
+public:
+    explicit Directory(const NativePath& path);
+    ~Directory();
+    Directory(const Directory&) = delete;
+    Directory& operator=(const Directory&) = delete;
+
+    bool isOpen() const { return m_dir != nullptr; }
+    const NativePath& path() const { return m_path; }
+
+    // The directory's text files as listTextFiles() lists them; nullopt when it is not open.
+    std::optional<QStringList> textFiles() const;
+    // The same files with their modification times: one status call each, relative to the directory.
+    // A file that vanishes between the listing and its status is left out.
+    std::optional<QList<DatedFile>> datedTextFiles() const;
+
+    // Opens the entry `name` as openRegularForReading() opens a path; a name that is not one entry of
+    // this directory (see NativePath::entry) does not open (ENOENT).
+    int openRegularForReading(const QString& name, int* error, struct stat* status = nullptr) const;
+
+    // The whole content of the entry `name`, opened as above, in one read where the file is as long as
+    // its status said, then the read that finds its end; nullopt (error set) when it does not open, a
+    // read fails, or it is longer than `largest` bytes (EFBIG).
+    std::optional<QByteArray> readFile(const QString& name, qint64 largest, int* error) const;
+
+private:
+    NativePath m_path;
+    DIR* m_dir = nullptr;
+};
+
 // The file's last-modification date and time in local time, a time outside the years 1 to 9999 taken as
 // the nearest end of that range; nullopt when it cannot be read.
 std::optional<QDateTime> modificationTime(const QString& path);
 std::optional<QDateTime> modificationTime(const NativePath& path);
 
-// A file time as a local date and time.
+// A file time as a local date and time (see LocalTimes, for many).
 QDateTime fileTime(const struct timespec& time);
 
 // Opens a regular file for reading without waiting on it: a named pipe, a device or a directory in its

@@ -73,8 +73,13 @@ NativePath NativePath::fromConfigured(const QString& configuredPath) {
     return NativePath(localPath(configuredPath));
 }
 
+bool NativePath::isEntryName(const QString& name) {
+    return !name.isEmpty() && name != u"."_s && name != u".."_s && !name.contains(u'/') &&
+           !name.contains(QChar(u'\0'));
+}
+
 NativePath NativePath::entry(const QString& name) const {
-    if (!isValid() || name == u"."_s || name == u".."_s || name.contains(u'/') || name.contains(QChar(u'\0')))
+    if (!isValid() || (!name.isEmpty() && !isEntryName(name)))
         return NativePath();
     return NativePath(m_path.endsWith(u'/') ? m_path + name : m_path + u'/' + name);
 }

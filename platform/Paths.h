@@ -35,6 +35,8 @@ public:
     // holding "/" or NUL) gives an invalid path that no file has. The empty name is the directory itself,
     // which no file operation takes for a file.
     NativePath entry(const QString& name) const;
+    // True when the name is one entry's name, which entry() joins.
+    static bool isEntryName(const QString& name);
 
     bool isValid() const { return !m_path.isEmpty(); }
     const QString& path() const { return m_path; }

@@ -31,7 +31,7 @@ constexpr std::array<char16_t, 32> kHighControls = {
     0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
 
 constexpr qsizetype kChunkSize = qsizetype(64) * 1024;
-constexpr qsizetype kFirstChunkSize = qsizetype(4) * 1024;
+constexpr qsizetype kFirstChunkSize = 512;
 constexpr auto kDigest = QCryptographicHash::Sha256;
 
 FileIdentity identityOf(const struct stat& st, qint64 size, QByteArray digest) {
@@ -64,6 +64,8 @@ bool isAscii(QByteArrayView bytes) {
     return true;
 }
 
+} // namespace
+
 std::optional<QString> decodeUtf8(QByteArrayView bytes) {
     QStringDecoder decoder(QStringConverter::Utf8, QStringConverter::Flag::Stateless);
     QString text = decoder(bytes);
@@ -71,8 +73,6 @@ std::optional<QString> decodeUtf8(QByteArrayView bytes) {
         return std::nullopt;
     return text;
 }
-
-} // namespace
 
 QString decodeText(QByteArrayView bytes, TextEncoding encoding) {
     if (encoding == TextEncoding::Utf8)
@@ -131,10 +131,22 @@ LineReader::LineReader(const QString& path)
 LineReader::LineReader(const NativePath& path) {
     int error = 0;
     struct stat st {};
-    m_fd = openRegularForReading(path, &error, &st);
+    const int fd = openRegularForReading(path, &error, &st);
+    adopt(fd, error, st);
+}
+
+LineReader::LineReader(const Directory& directory, const QString& name) {
+    int error = 0;
+    struct stat st {};
+    const int fd = directory.openRegularForReading(name, &error, &st);
+    adopt(fd, error, st);
+}
+
+void LineReader::adopt(int fd, int error, const struct stat& status) {
+    m_fd = fd;
     m_open = m_fd >= 0;
-    m_modifiedSeconds = st.st_mtim.tv_sec;
-    m_modifiedNanoseconds = st.st_mtim.tv_nsec;
+    m_modifiedSeconds = status.st_mtim.tv_sec;
+    m_modifiedNanoseconds = status.st_mtim.tv_nsec;
     if (!m_open)
         m_error = systemErrorText(error);
 }
@@ -146,9 +158,13 @@ LineReader::LineReader(const NativePath& path, TextEncoding encoding)
 }
 
 std::optional<QDateTime> LineReader::modificationTime() const {
+    return modificationTime(LocalTimes());
+}
+
+std::optional<QDateTime> LineReader::modificationTime(const LocalTimes& times) const {
     if (!m_open)
         return std::nullopt;
-    return fileTime(timespec{time_t(m_modifiedSeconds), m_modifiedNanoseconds});
+    return times.at(timespec{time_t(m_modifiedSeconds), m_modifiedNanoseconds});
 }
 
 void LineReader::trackIdentity() {
@@ -270,8 +286,8 @@ std::optional<TextDocument> readTextFile(const NativePath& path, QString* error)
     return document;
 }
 
-QString readFirstLine(const NativePath& path) {
-    LineReader reader(path);
+QString readFirstLine(const Directory& directory, const QString& name) {
+    LineReader reader(directory, name);
     QString line;
     if (!reader.readLine(line))
         return QString();

@@ -13,8 +13,12 @@
 #include <optional>
 
 class QCryptographicHash;
+struct stat;
 
 namespace pbk {
+
+class Directory;
+class LocalTimes;
 
 // Files are UTF-8; one that is not valid UTF-8 is a legacy file and reads as Windows-1252, so its accented
 // letters survive. A file that is rewritten keeps the encoding it was read in.
@@ -53,6 +57,8 @@ public:
     // Opens the configured path, or a path already mapped; check isOpen(). Only a regular file opens.
     explicit LineReader(const QString& path);
     explicit LineReader(const NativePath& path);
+    // The entry `name` of an open directory, opened relative to it.
+    LineReader(const Directory& directory, const QString& name);
     // Reads with a known encoding instead of detecting it.
     LineReader(const NativePath& path, TextEncoding encoding);
     ~LineReader();
@@ -68,8 +74,10 @@ public:
     // True when reading stopped at an error (a drive lost mid-read) rather than at the end of the file.
     bool readFailed() const { return m_readFailed; }
 
-    // The open file's last-modification time, as the open file gave it.
+    // The open file's last-modification time, as the open file gave it; a list converts the times of
+    // all its files with one LocalTimes.
     std::optional<QDateTime> modificationTime() const;
+    std::optional<QDateTime> modificationTime(const LocalTimes& times) const;
 
     // Keeps a digest of every byte read, for identity(); call it before the first readLine().
     void trackIdentity();
@@ -84,6 +92,8 @@ public:
     bool decodedAmbiguously() const { return m_ambiguous; }
 
 private:
+    // Takes the result of an open: the descriptor, or -1 with the error.
+    void adopt(int fd, int error, const struct stat& status);
     bool nextRawLine(QByteArray& raw);
 
     int m_fd = -1;
@@ -118,8 +128,8 @@ struct TextDocument {
 std::optional<TextDocument> readTextFile(const QString& path, QString* error = nullptr);
 std::optional<TextDocument> readTextFile(const NativePath& path, QString* error = nullptr);
 
-// The first line of the file; the empty text when the file is empty or cannot be read.
-QString readFirstLine(const NativePath& path);
+// The first line of the directory's file `name`; the empty text when it is empty or cannot be read.
+QString readFirstLine(const Directory& directory, const QString& name);
 
 // Only the space counts as a blank; a tab is an ordinary character.
 QString trimBlanks(QStringView text, bool leading = true, bool trailing = true);
@@ -129,6 +139,8 @@ QString joinLines(const QStringList& lines);
 
 // True when the bytes are valid UTF-8 (plain ASCII is).
 bool isValidUtf8(QByteArrayView bytes);
+// The bytes as UTF-8 text; nullopt when they are not valid UTF-8.
+std::optional<QString> decodeUtf8(QByteArrayView bytes);
 
 struct ReplaceOutcome {
     enum Result {

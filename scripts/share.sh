@@ -4,6 +4,7 @@
 #   scripts/share.sh up DIR [MOUNTS]   serve DIR/disk as //127.0.0.1/pelbrook and mount it MOUNTS times
 #                                      (default 2: two workstations, each its own SMB client)
 #   scripts/share.sh down DIR          unmount, stop the server, and leave nothing running or mounted
+#   scripts/share.sh deps              only install the packages (for a caller that then goes offline)
 #
 # Samba listens on 127.0.0.1 only, with a private configuration and every folder of its state inside DIR.
 # The mounts are made with smbnetfs, a FUSE client, since a machine may lack the kernel's cifs module; each
@@ -23,7 +24,7 @@ say() {
 }
 
 usage() {
-    echo "usage: $0 up DIR [MOUNTS] | down DIR" >&2
+    echo "usage: $0 up DIR [MOUNTS] | down DIR | deps" >&2
     exit 2
 }
 
@@ -230,6 +231,10 @@ down() {
     return 0
 }
 
+if [ "${1:-}" = deps ]; then
+    install_packages
+    exit
+fi
 [ $# -ge 2 ] || usage
 command=$1
 dir=$2

@@ -2,12 +2,18 @@
 #include "platform/Paths.h"
 #include "support/TestFiles.h"
 
+#include <QMap>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimeZone>
 
 #include <fcntl.h>
 #include <sys/stat.h>
+
+#include <cerrno>
+#include <sys/stat.h>
+#include <unistd.h>
 
 using namespace Qt::StringLiterals;
 using namespace pbk;
@@ -27,6 +33,11 @@ private slots:
     void readTestReportsTheSystemsError();
     void clampsTimesBeyondTheYears1To9999_data();
     void clampsTimesBeyondTheYears1To9999();
+    void openDirectoryListsTheSameFilesWithTheirDates();
+    void openDirectoryOpensOnlyItsOwnRegularFiles();
+    void openDirectoryReadsAWholeFile();
+    void localTimesAgreeWithTheSystemsTimeZone_data();
+    void localTimesAgreeWithTheSystemsTimeZone();
 };
 
 void TestPaths::mapsDriveLettersAndSeparators_data() {
@@ -168,6 +179,134 @@ void TestPaths::clampsTimesBeyondTheYears1To9999() {
         return;
     }
     QSKIP("No file system here stores that modification time as given (tmpfs in /dev/shm would)");
+}
+
+void TestPaths::openDirectoryListsTheSameFilesWithTheirDates() {
+    QTemporaryDir dir;
+    const QDateTime older(QDate(2024, 2, 29), QTime(23, 59, 58, 250));
+    const QDateTime newer(QDate(2026, 7, 1), QTime(0, 0));
+    test::writeFile(dir.filePath(u"  blanks at both ends .TXT"_s), "title\r\n", older);
+    test::writeFile(dir.filePath(u"caf\u00e9-menu.txt"_s), "title\r\n", newer);
+    test::writeFile(dir.filePath(u".hidden.txt"_s), "title\r\n", newer);
+    test::writeFile(dir.filePath(u"notes.doc"_s), "title\r\n", newer);
+    QDir(dir.path()).mkdir(u"OLD.TXT"_s);
+    // A link to an article lists with the article's date; one that leads nowhere does not list.
+    QFile::link(dir.filePath(u"caf\u00e9-menu.txt"_s), dir.filePath(u"link.txt"_s));
+    QFile::link(dir.filePath(u"gone"_s), dir.filePath(u"dangling.txt"_s));
+
+    const Directory directory{NativePath(dir.path())};
+    QVERIFY(directory.isOpen());
+    std::optional<QStringList> names = directory.textFiles();
+    QVERIFY(names);
+    names->sort();
+    const QStringList expected{u"  blanks at both ends .TXT"_s, u"caf\u00e9-menu.txt"_s, u"link.txt"_s};
+    QCOMPARE(*names, expected);
+
+    const std::optional<QList<DatedFile>> dated = directory.datedTextFiles();
+    QVERIFY(dated);
+    QMap<QString, qint64> dates;
+    for (const DatedFile& file : *dated)
+        dates.insert(file.name, LocalTimes::msecs(file.modified));
+    QCOMPARE(dates.keys(), expected);
+    QCOMPARE(dates.value(expected[0]), older.toMSecsSinceEpoch());
+    QCOMPARE(dates.value(expected[1]), newer.toMSecsSinceEpoch());
+    QCOMPARE(dates.value(expected[2]), newer.toMSecsSinceEpoch());
+
+    const Directory missing{NativePath(dir.filePath(u"missing"_s))};
+    QVERIFY(!missing.isOpen());
+    QVERIFY(!missing.textFiles());
+    QVERIFY(!missing.datedTextFiles());
+}
+
+void TestPaths::openDirectoryOpensOnlyItsOwnRegularFiles() {
+    QTemporaryDir root;
+    const QString inside = root.filePath(u"faq"_s);
+    test::writeFile(inside + u"/FAQ1.TXT"_s, "inside\r\n");
+    test::writeFile(root.filePath(u"secret.txt"_s), "outside\r\n");
+    QVERIFY(::mkfifo(QFile::encodeName(inside + u"/pipe.txt"_s).constData(), 0644) == 0);
+    QDir(inside).mkdir(u"OLD.TXT"_s);
+    const Directory directory{NativePath(inside)};
+
+    struct stat status {};
+    int error = 0;
+    const int fd = directory.openRegularForReading(u"FAQ1.TXT"_s, &error, &status);
+    QVERIFY(fd >= 0);
+    QCOMPARE(qint64(status.st_size), qint64(8));
+    ::close(fd);
+    // A named pipe with no writer is refused at once rather than waited on; a directory is no file.
+    QCOMPARE(directory.openRegularForReading(u"pipe.txt"_s, &error), -1);
+    QCOMPARE(error, EINVAL);
+    QCOMPARE(directory.openRegularForReading(u"OLD.TXT"_s, &error), -1);
+    QCOMPARE(error, EISDIR);
+    // A name is one entry of the directory, whatever a caller makes of it.
+    for (const QString& name : {u"../secret.txt"_s, u".."_s, u"."_s, QString(), QString(u"FAQ1.TXT\0x"_s)}) {
+        error = 0;
+        QCOMPARE(directory.openRegularForReading(name, &error), -1);
+        QCOMPARE(error, ENOENT);
+    }
+}
+
+void TestPaths::openDirectoryReadsAWholeFile() {
+    QTemporaryDir dir;
+    // Longer than any one piece a read asks for, with every byte value in it.
+    QByteArray bytes;
+    for (int i = 0; i < 300 * 1024; ++i)
+        bytes.append(char((i * 7 + i / 256) % 256));
+    test::writeFile(dir.filePath(u"long.txt"_s), bytes);
+    test::writeFile(dir.filePath(u"empty.txt"_s), "");
+    const Directory directory{NativePath(dir.path())};
+
+    int error = 0;
+    QCOMPARE(directory.readFile(u"long.txt"_s, 1024 * 1024, &error), std::optional<QByteArray>(bytes));
+    QCOMPARE(directory.readFile(u"empty.txt"_s, 1024 * 1024, &error),
+             std::optional<QByteArray>(QByteArray()));
+    QCOMPARE(directory.readFile(u"long.txt"_s, 100 * 1024, &error), std::nullopt);
+    QCOMPARE(error, EFBIG);
+    QCOMPARE(directory.readFile(u"missing.txt"_s, 1024 * 1024, &error), std::nullopt);
+    QCOMPARE(error, ENOENT);
+}
+
+void TestPaths::localTimesAgreeWithTheSystemsTimeZone_data() {
+    QTest::addColumn<QByteArray>("zone");
+    QTest::addColumn<QDate>("from");
+    QTest::newRow("no offset") << QByteArray("UTC") << QDate(2025, 1, 1);
+    QTest::newRow("summer time at 01:00") << QByteArray("Europe/London") << QDate(2025, 1, 1);
+    // Summer time begins at midnight: that day has no 00:00, and starts at 01:00.
+    QTest::newRow("no midnight on the day of the change")
+        << QByteArray("America/Santiago") << QDate(2024, 1, 1);
+    QTest::newRow("no midnight, Havana") << QByteArray("America/Havana") << QDate(2024, 1, 1);
+    // Summer time ended at midnight: 23:00 to 00:00 came twice.
+    QTest::newRow("an hour twice before midnight") << QByteArray("America/Sao_Paulo") << QDate(2018, 1, 1);
+    QTest::newRow("half an hour of summer time") << QByteArray("Australia/Lord_Howe") << QDate(2025, 1, 1);
+    QTest::newRow("a day left out") << QByteArray("Pacific/Apia") << QDate(2011, 6, 1);
+}
+
+void TestPaths::localTimesAgreeWithTheSystemsTimeZone() {
+    QFETCH(QByteArray, zone);
+    QFETCH(QDate, from);
+    if (!QFileInfo::exists(u"/usr/share/zoneinfo/"_s + QString::fromLatin1(zone)))
+        QSKIP("the time-zone data is not installed");
+    const QByteArray kept = qgetenv("TZ");
+    const auto restore = qScopeGuard([&] {
+        qputenv("TZ", kept);
+        ::tzset();
+    });
+    qputenv("TZ", zone);
+    const LocalTimes times;
+    // Every day of a year, at times across the day; Qt's own conversion, through the system's time
+    // zone, says what each should be.
+    for (QDate day = from; day < from.addYears(1); day = day.addDays(1)) {
+        for (const int minutes : {0, 30, 61, 125, 12 * 60, 23 * 60 + 59}) {
+            const qint64 msecs = day.startOfDay().toMSecsSinceEpoch() + minutes * 60000LL + 125;
+            const timespec time{time_t(msecs / 1000), long(msecs % 1000) * 1000000};
+            const QDateTime local = QDateTime::fromMSecsSinceEpoch(msecs);
+            const QDateTime converted = times.at(time);
+            QCOMPARE(converted.date(), local.date());
+            QCOMPARE(converted.time(), local.time());
+            QCOMPARE(converted.toMSecsSinceEpoch(), msecs);
+            QCOMPARE(times.startOfDay(converted), local.date().startOfDay().toMSecsSinceEpoch());
+        }
+    }
 }
 
 QTEST_GUILESS_MAIN(TestPaths)

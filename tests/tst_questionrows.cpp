@@ -40,6 +40,9 @@ private slots:
     void titleSearchCoversTheWholeRow();
     void fullTextSearchReadsEveryLineOfTheFile();
     void fullTextSearchNeverLeavesTheDirectory();
+    void fullTextSearchFindsWhatTheLinesShow_data();
+    void fullTextSearchFindsWhatTheLinesShow();
+    void fullTextSearchReadsAVeryLongFileLineByLine();
 };
 
 void TestQuestionRows::buildsARowFromTitleAndName_data() {
@@ -195,6 +198,74 @@ void TestQuestionRows::fullTextSearchNeverLeavesTheDirectory() {
     const QList<QuestionRow> crafted = rowsOf({u"../secret.txt"_s, u".."_s, QString(u"FAQ1.TXT\0x"_s)});
     QCOMPARE(rowsMatchingFullText(crafted, faq, u"SECRET"_s), QList<QuestionRow>());
     QCOMPARE(rowsMatchingFullText(crafted, faq, u"Nothing"_s), QList<QuestionRow>());
+}
+
+void TestQuestionRows::fullTextSearchFindsWhatTheLinesShow_data() {
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("found");
+    const QByteArray answer = "Toner\r\nAsk the Help Desk for a new cartridge.\r\nThey keep spares.\r\n";
+    QTest::newRow("plain, other letter case") << answer << u"HELP DESK"_s << true;
+    QTest::newRow("at the very end") << answer << u"SPARES."_s << true;
+    QTest::newRow("at the very start") << answer << u"tONER"_s << true;
+    QTest::newRow("absent") << answer << u"xylophone"_s << false;
+    QTest::newRow("never across a line end") << answer << u"cartridge.They"_s << false;
+    QTest::newRow("a line end in the text finds nothing") << answer << u"Toner\r\nAsk"_s << false;
+    QTest::newRow("longer than the file") << QByteArray("Desk") << u"Help Desk"_s << false;
+    QTest::newRow("empty file") << QByteArray() << u"a"_s << false;
+    QTest::newRow("lone CR line ends") << QByteArray("one\rtwo\rthree") << u"TWO"_s << true;
+    // UTF-8 answers: letters beyond ASCII in the file, in the text, or both.
+    QTest::newRow("ASCII text beside accented letters")
+        << QByteArray("Caf\xc3\xa9 menu\r\nNa\xc3\xafve question\r\n") << u"MENU"_s << true;
+    QTest::newRow("accented text, other case") << QByteArray("B\xc3\xbcro in der Hauptstra\xc3\x9f"
+                                                             "e\r\n")
+                                               << u"B\u00dcRO"_s << true;
+    QTest::newRow("an accented letter is not its plain one")
+        << QByteArray("Caf\xc3\xa9\r\n") << u"cafe"_s << false;
+    // Characters beyond ASCII that fold to an ASCII letter: the Kelvin sign is a "k", the long s an "s".
+    QTest::newRow("Kelvin sign") << QByteArray("Set it to 300 \xe2\x84\xaa.\r\n") << u"300 k"_s << true;
+    QTest::newRow("long s") << QByteArray("Sun\xc5\xbf"
+                                          "et\r\n")
+                            << u"SUNSET"_s << true;
+    QTest::newRow("long s, text without an s") << QByteArray("Sun\xc5\xbf"
+                                                             "et\r\n")
+                                               << u"NET"_s << false;
+    // A legacy answer in Windows-1252: its bytes are letters of that code page.
+    QTest::newRow("legacy file, accented text")
+        << QByteArray("Caf\xe9 menu\r\nM\xfcller\r\n") << u"M\u00dcLLER"_s << true;
+    QTest::newRow("legacy file, ASCII text") << QByteArray("Caf\xe9 menu\r\n") << u"MENU"_s << true;
+    QTest::newRow("legacy file, curly quotes")
+        << QByteArray("Say \x93yes\x94\r\n") << u"\u201cyes\u201d"_s << true;
+    // UTF-8 lines before the first line that is not read as such: the earlier ones as UTF-8.
+    QTest::newRow("UTF-8 line before a legacy one")
+        << QByteArray("Na\xc3\xafve\r\nCaf\xe9\r\n") << u"NA\u00cfVE"_s << true;
+    QTest::newRow("legacy line after a UTF-8 one")
+        << QByteArray("Na\xc3\xafve\r\nCaf\xe9\r\n") << u"caf\u00e9"_s << true;
+}
+
+void TestQuestionRows::fullTextSearchFindsWhatTheLinesShow() {
+    QFETCH(QByteArray, bytes);
+    QFETCH(QString, text);
+    QFETCH(bool, found);
+    QTemporaryDir dir;
+    test::writeFile(dir.filePath(u"  answer about the printers .txt"_s), bytes);
+    const Directory directory{NativePath(dir.path())};
+    QCOMPARE(FullTextSearch(text).foundIn(directory, u"  answer about the printers .txt"_s), found);
+    QCOMPARE(FullTextSearch(text).foundIn(directory, u"missing.txt"_s), false);
+}
+
+void TestQuestionRows::fullTextSearchReadsAVeryLongFileLineByLine() {
+    QTemporaryDir dir;
+    // Far longer than a question file is read whole; the word is on its last line.
+    QByteArray bytes;
+    const QByteArray line = "Another line of a very long answer that goes on and on.\r\n";
+    while (bytes.size() < 6 * 1024 * 1024)
+        bytes += line;
+    bytes += "The tachograph is in the glovebox.\r\n";
+    test::writeFile(dir.filePath(u"faq.txt"_s), bytes);
+    const Directory directory{NativePath(dir.path())};
+    QVERIFY(FullTextSearch(u"TACHOGRAPH"_s).foundIn(directory, u"faq.txt"_s));
+    QVERIFY(!FullTextSearch(u"xylophone"_s).foundIn(directory, u"faq.txt"_s));
 }
 
 QTEST_GUILESS_MAIN(TestQuestionRows)

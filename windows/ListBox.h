@@ -20,8 +20,17 @@ public:
     }
 
     void addRow(const QString& text, const QString& fileName) {
-        auto* row = new QListWidgetItem(text, this);
+        // Made whole before it joins the list: a row changed once it is in the list tells the view, which
+        // is most of the cost of filling a list of thousands.
+        auto* row = new QListWidgetItem(text);
         row->setData(Qt::UserRole, fileName);
+        addItem(row);
+    }
+
+    // Adds rows that have a text and a fileName, in their order.
+    template <typename Row> void addRows(const QList<Row>& rows) {
+        for (const Row& row : rows)
+            addRow(row.text, row.fileName);
     }
 
     static QString fileName(const QListWidgetItem* row) {

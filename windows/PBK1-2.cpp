@@ -50,8 +50,7 @@ void Form3::load() {
 }
 
 void Form3::showRows(const QList<ArticleRow>& rows) {
-    for (const ArticleRow& row : rows)
-        m_ui.List1->addRow(row.text, row.fileName);
+    m_ui.List1->addRows(rows);
 }
 
 QString Form3::selectedFileName() const {
