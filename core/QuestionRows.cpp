@@ -14,7 +14,7 @@ namespace pbk {
 namespace {
 
 // A question file up to this size is read whole for a search; a longer one line by line.
-constexpr qint64 kWholeSearchLimit = 4 * 1024 * 1024;
+constexpr qint64 kWholeSearchLimit = qint64(4) * 1024 * 1024;
 
 } // namespace
 

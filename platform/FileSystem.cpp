@@ -213,7 +213,7 @@ std::optional<QByteArray> Directory::readFile(const QString& name, qint64 larges
         }
         if (got <= 0)
             break;
-        piece = 64 * 1024;
+        piece = qint64(64) * 1024;
     }
     ::close(fd);
     if (failed)
