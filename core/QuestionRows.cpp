@@ -102,9 +102,10 @@ constexpr uchar asciiFolded(uchar byte) {
 
 FullTextSearch::FullTextSearch(const QString& text)
     : m_matcher(text, Qt::CaseInsensitive) {
-    // A text without line ends cannot match across one, so a file can be searched whole.
-    m_whole = !text.contains(u'\r') && !text.contains(u'\n');
-    bool ascii = m_whole && !text.isEmpty();
+    // A text without line ends cannot match across one, so a file can be searched whole. The empty text
+    // is in every line, so in every file that has one: that is for the line reader to say.
+    m_whole = !text.isEmpty() && !text.contains(u'\r') && !text.contains(u'\n');
+    bool ascii = m_whole;
     for (const QChar ch : text)
         ascii = ascii && ch.unicode() < 0x80;
     if (!ascii)

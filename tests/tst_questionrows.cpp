@@ -213,6 +213,8 @@ void TestQuestionRows::fullTextSearchFindsWhatTheLinesShow_data() {
     QTest::newRow("a line end in the text finds nothing") << answer << u"Toner\r\nAsk"_s << false;
     QTest::newRow("longer than the file") << QByteArray("Desk") << u"Help Desk"_s << false;
     QTest::newRow("empty file") << QByteArray() << u"a"_s << false;
+    QTest::newRow("empty text, empty file") << QByteArray() << QString() << false;
+    QTest::newRow("empty text, a line") << QByteArray("x") << QString() << true;
     QTest::newRow("lone CR line ends") << QByteArray("one\rtwo\rthree") << u"TWO"_s << true;
     // UTF-8 answers: letters beyond ASCII in the file, in the text, or both.
     QTest::newRow("ASCII text beside accented letters")
