@@ -1,4 +1,5 @@
 #include "support/Pdf.h"
+#include "support/RowTexts.h"
 #include "support/TestFiles.h"
 #include "support/WindowFixture.h"
 #include "windows/PBK1-2-1.h"
@@ -33,10 +34,7 @@ struct FaqFixture : test::WindowFixture {
 };
 
 QStringList rowsOf(const Form7* form) {
-    QStringList texts;
-    for (const QuestionRow& row : form->controls().List1->rows())
-        texts.append(row.text);
-    return texts;
+    return test::rowTexts(form->controls().List1->rows());
 }
 
 void select(Form7* form, const QString& row) {

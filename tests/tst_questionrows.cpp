@@ -1,5 +1,6 @@
 #include "core/QuestionRows.h"
 #include "support/ChildProcess.h"
+#include "support/RowTexts.h"
 #include "support/TestFiles.h"
 
 #include <QTemporaryDir>
@@ -11,13 +12,6 @@ using namespace Qt::StringLiterals;
 using namespace pbk;
 
 namespace {
-
-QStringList textsOf(const QList<QuestionRow>& rows) {
-    QStringList texts;
-    for (const QuestionRow& row : rows)
-        texts.append(row.text);
-    return texts;
-}
 
 QList<QuestionRow> rowsOf(const QStringList& names) {
     QList<QuestionRow> rows;
@@ -103,11 +97,11 @@ void TestQuestionRows::listsAnUnreadableFileWithAnEmptyTitle() {
             const std::optional<QList<QuestionRow>> rows = listQuestions(path);
             if (!rows)
                 return 1;
-            QStringList texts = textsOf(*rows);
+            QStringList texts = test::rowTexts(*rows);
             texts.sort();
             if (texts != QStringList{u" (LOCKED)"_s, u"Access (FAQ1)"_s})
                 return 2;
-            if (textsOf(rowsMatchingFullText(*rows, path, u"A"_s)) != QStringList{u"Access (FAQ1)"_s})
+            if (test::rowTexts(rowsMatchingFullText(*rows, path, u"A"_s)) != QStringList{u"Access (FAQ1)"_s})
                 return 3;
             return 0;
         },
@@ -127,8 +121,8 @@ void TestQuestionRows::sortsIgnoringLetterCase() {
                             {u"Apple (FAQ0)"_s, u"FAQ0.TXT"_s},
                             {u"access (faq5)"_s, u"faq5.txt"_s}};
     sortQuestionRows(rows);
-    QCOMPARE(textsOf(rows), (QStringList{u"access (faq5)"_s, u"Apple (FAQ0)"_s, u"apple (FAQ2)"_s,
-                                         u"Banana (FAQ1)"_s, u"cherry (FAQ3)"_s}));
+    QCOMPARE(test::rowTexts(rows), (QStringList{u"access (faq5)"_s, u"Apple (FAQ0)"_s, u"apple (FAQ2)"_s,
+                                                u"Banana (FAQ1)"_s, u"cherry (FAQ3)"_s}));
     QCOMPARE(rows.first().fileName, u"faq5.txt"_s);
 
     // Rows that differ only in letter case, or not at all, still come out in one fixed order.
@@ -147,15 +141,17 @@ void TestQuestionRows::titleSearchCoversTheWholeRow() {
                                   {u"Printing (FAQ2)"_s, u"FAQ2.TXT"_s},
                                   {u"Mail (NOTES)"_s, u"NOTES.TXT"_s},
                                   {u"Straße und Gebäude (strasse)"_s, u"strasse.txt"_s}};
-    QCOMPARE(textsOf(rowsMatchingTitle(rows, u"PRINT"_s)), QStringList{u"Printing (FAQ2)"_s});
-    QCOMPARE(textsOf(rowsMatchingTitle(rows, u"faq"_s)),
+    QCOMPARE(test::rowTexts(rowsMatchingTitle(rows, u"PRINT"_s)), QStringList{u"Printing (FAQ2)"_s});
+    QCOMPARE(test::rowTexts(rowsMatchingTitle(rows, u"faq"_s)),
              (QStringList{u"Access (FAQ1)"_s, u"Printing (FAQ2)"_s}));
     // Title and name are one text.
-    QCOMPARE(textsOf(rowsMatchingTitle(rows, u"L (N"_s)), QStringList{u"Mail (NOTES)"_s});
-    QCOMPARE(textsOf(rowsMatchingTitle(rows, u"TONER"_s)), QStringList());
+    QCOMPARE(test::rowTexts(rowsMatchingTitle(rows, u"L (N"_s)), QStringList{u"Mail (NOTES)"_s});
+    QCOMPARE(test::rowTexts(rowsMatchingTitle(rows, u"TONER"_s)), QStringList());
     // The text as typed, letter case ignored: "straße" finds "Straße" (its capitals, "STRASSE", would not).
-    QCOMPARE(textsOf(rowsMatchingTitle(rows, u"straße"_s)), QStringList{u"Straße und Gebäude (strasse)"_s});
-    QCOMPARE(textsOf(rowsMatchingTitle(rows, u"GEBÄUDE"_s)), QStringList{u"Straße und Gebäude (strasse)"_s});
+    QCOMPARE(test::rowTexts(rowsMatchingTitle(rows, u"straße"_s)),
+             QStringList{u"Straße und Gebäude (strasse)"_s});
+    QCOMPARE(test::rowTexts(rowsMatchingTitle(rows, u"GEBÄUDE"_s)),
+             QStringList{u"Straße und Gebäude (strasse)"_s});
     // The row carries its file along.
     QCOMPARE(rowsMatchingTitle(rows, u"mail"_s).first().fileName, u"NOTES.TXT"_s);
 }

@@ -51,8 +51,16 @@ Input split(const std::uint8_t* data, std::size_t size) {
     return input;
 }
 
-bool isHidden(const QString& name) {
-    return name.startsWith(u'.');
+// Writes the file of the input into a directory of its own; false where it is no article (a hidden name)
+// or the system refuses the name (one too long).
+bool writeFile(const QTemporaryDir& dir, const Input& input, const QByteArray& body) {
+    if (input.name.startsWith(u'.'))
+        return false;
+    QFile file(dir.filePath(input.name));
+    if (!file.open(QIODevice::WriteOnly))
+        return false;
+    file.write(input.title.toUtf8() + "\r\n" + body);
+    return true;
 }
 
 [[maybe_unused]] void checkArticleRow(const Input& input) {
@@ -64,15 +72,9 @@ bool isHidden(const QString& name) {
     require(row.endsWith(input.name), "the row ends with the name");
     require(row.mid(100).trimmed().size() <= input.name.size(), "only blanks stand before the name");
 
-    // Through a real directory: a hidden name is no article, and the system may refuse a long name.
-    if (isHidden(input.name))
-        return;
     QTemporaryDir dir;
-    QFile file(dir.filePath(input.name));
-    if (!file.open(QIODevice::WriteOnly))
+    if (!writeFile(dir, input, "body\r\n"))
         return;
-    file.write(input.title.toUtf8() + "\r\nbody\r\n");
-    file.close();
     const std::optional<QList<ArticleRow>> rows = articleRows(dir.path(), QDateTime());
     require(rows && rows->size() == 1, "the directory lists its one article");
     require(rows->first().fileName == input.name, "the row knows the name it was built from");
@@ -86,14 +88,9 @@ bool isHidden(const QString& name) {
     require(row.startsWith(trimBlanks(input.title) + u" ("_s), "the row begins with the title");
     require(row.endsWith(u'(' + input.name.chopped(4) + u')'), "the row ends with the name in parentheses");
 
-    if (isHidden(input.name))
-        return;
     QTemporaryDir dir;
-    QFile file(dir.filePath(input.name));
-    if (!file.open(QIODevice::WriteOnly))
+    if (!writeFile(dir, input, "The answer holds zyxwvut.\r\n"))
         return;
-    file.write(input.title.toUtf8() + "\r\nThe answer holds zyxwvut.\r\n");
-    file.close();
     const std::optional<QList<QuestionRow>> rows = listQuestions(dir.path());
     require(rows && rows->size() == 1, "the directory lists its one question");
     require(rows->first().fileName == input.name, "the row knows the name it was built from");
