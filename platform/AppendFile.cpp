@@ -43,17 +43,10 @@ bool isAscii(QStringView text) {
 TextEncoding existingEncoding(int fd, off_t size, bool readable) {
     if (!readable || size <= 0)
         return TextEncoding::Utf8;
-    QByteArray bytes(qsizetype(size), Qt::Uninitialized);
-    qsizetype done = 0;
-    while (done < bytes.size()) {
-        const ssize_t got = ::pread(fd, bytes.data() + done, std::size_t(bytes.size() - done), off_t(done));
-        if (got < 0 && errno == EINTR)
-            continue;
-        if (got <= 0)
-            break;
-        done += got;
-    }
-    bytes.truncate(done);
+    // A read that fails part-way judges by what it read.
+    QByteArray bytes;
+    int error = 0;
+    readWholeFile(fd, bytes, &error, qint64(size));
     return isValidUtf8(bytes) ? TextEncoding::Utf8 : TextEncoding::Windows1252;
 }
 

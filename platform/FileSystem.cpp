@@ -191,32 +191,9 @@ std::optional<QByteArray> Directory::readFile(const QString& name, qint64 larges
     if (fd < 0)
         return std::nullopt;
     QByteArray bytes;
-    bool failed = false;
-    // One more byte than the status says, so that one read takes the whole file where it is as long.
-    qint64 piece = std::min<qint64>(std::max<qint64>(qint64(st.st_size) + 1, 4096), largest + 1);
-    for (;;) {
-        if (bytes.size() > largest) {
-            *error = EFBIG;
-            failed = true;
-            break;
-        }
-        const qsizetype old = bytes.size();
-        bytes.resize(old + qsizetype(piece));
-        const ssize_t got = ::read(fd, bytes.data() + old, std::size_t(piece));
-        const int failure = errno;
-        bytes.resize(old + std::max<ssize_t>(got, 0));
-        if (got < 0 && failure == EINTR)
-            continue;
-        if (got < 0) {
-            *error = failure;
-            failed = true;
-        }
-        if (got <= 0)
-            break;
-        piece = qint64(64) * 1024;
-    }
+    const bool read = readWholeFile(fd, bytes, error, qint64(st.st_size), largest);
     ::close(fd);
-    if (failed)
+    if (!read)
         return std::nullopt;
     return bytes;
 }
@@ -280,6 +257,32 @@ int openForWriting(const NativePath& path, int flags, bool create, int* error) {
         return -1;
     }
     return keepRegular(fd, openFlags, error);
+}
+
+bool readWholeFile(int fd, QByteArray& bytes, int* error, qint64 expected, qint64 largest) {
+    bytes.clear();
+    // One more byte than expected, so that one read takes the whole file where it is that long.
+    qint64 piece = std::min<qint64>(std::max<qint64>(expected + 1, 4096), largest + 1);
+    for (;;) {
+        if (bytes.size() > largest) {
+            *error = EFBIG;
+            return false;
+        }
+        const qsizetype old = bytes.size();
+        bytes.resize(old + qsizetype(piece));
+        const ssize_t got = ::pread(fd, bytes.data() + old, std::size_t(piece), off_t(old));
+        const int failure = errno;
+        bytes.resize(old + std::max<ssize_t>(got, 0));
+        if (got < 0 && failure == EINTR)
+            continue;
+        if (got < 0) {
+            *error = failure;
+            return false;
+        }
+        if (got == 0)
+            return true;
+        piece = qint64(64) * 1024;
+    }
 }
 
 bool canOpenForReading(const QString& path, QString* error) {

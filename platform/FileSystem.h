@@ -8,6 +8,7 @@
 
 #include <ctime>
 #include <dirent.h>
+#include <limits>
 #include <optional>
 #include <sys/stat.h>
 
@@ -95,6 +96,12 @@ int openRegularForReading(const NativePath& path, int* error, struct stat* statu
 // link is the writer's own, or the directory owner's); whatever is not a regular file once open (a named
 // pipe, a device, a directory) is refused without blocking. The descriptor, or -1 with error set.
 int openForWriting(const NativePath& path, int flags, bool create, int* error);
+
+// Reads an open file whole from its start (its offset is left alone), into bytes; at most `largest` bytes
+// (EFBIG beyond). `expected`, the length its status gave, lets one read take a file of that length. False
+// with error set when a read fails, bytes then holding what was read before.
+bool readWholeFile(int fd, QByteArray& bytes, int* error, qint64 expected = 0,
+                   qint64 largest = std::numeric_limits<qint64>::max() - 1);
 
 // Opens the file for reading and closes it again; on failure error receives the system's text for it.
 bool canOpenForReading(const QString& path, QString* error = nullptr);

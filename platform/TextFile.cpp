@@ -341,26 +341,6 @@ bool writeAllAt(int fd, QByteArrayView bytes, off_t offset, int& error) {
     return true;
 }
 
-// Reads the whole open file from its start.
-bool readWhole(int fd, QByteArray& bytes, int& error) {
-    bytes.clear();
-    for (;;) {
-        const qsizetype old = bytes.size();
-        bytes.resize(old + kChunkSize);
-        const ssize_t got = ::pread(fd, bytes.data() + old, std::size_t(kChunkSize), off_t(old));
-        const int failure = errno;
-        bytes.resize(old + qMax<ssize_t>(got, 0));
-        if (got < 0 && failure == EINTR)
-            continue;
-        if (got < 0) {
-            error = failure;
-            return false;
-        }
-        if (got == 0)
-            return true;
-    }
-}
-
 bool cutTo(int fd, qsizetype size, int& error) {
     while (::ftruncate(fd, off_t(size)) != 0) {
         if (errno != EINTR) {
@@ -511,7 +491,7 @@ ReplaceOutcome replaceTextFile(const NativePath& path, QStringView text, TextEnc
         outcome = replaceOutcome(ReplaceOutcome::CannotOpen, lock.error());
     } else if (::fstat(fd, &st) != 0) {
         outcome = replaceOutcome(ReplaceOutcome::CannotOpen, errno);
-    } else if (!readWhole(fd, old, error)) {
+    } else if (!readWholeFile(fd, old, &error, qint64(st.st_size))) {
         outcome = replaceOutcome(ReplaceOutcome::CannotOpen, error);
     } else if (expected ? !sameContent(identityOf(st, old.size(), QCryptographicHash::hash(old, kDigest)),
                                        *expected)
