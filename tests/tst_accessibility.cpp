@@ -12,6 +12,10 @@
 #include <QTest>
 #include <QTimer>
 
+#include <QTimer>
+#include <functional>
+#include <memory>
+
 using namespace Qt::StringLiterals;
 using namespace pbk;
 
@@ -75,6 +79,23 @@ QWidget* show(test::ServiceFixture& f, std::unique_ptr<Form1>& mainWindow, const
     if (window == u"status")
         return f.director.showStatus();
     qFatal("no window %s", qPrintable(window));
+}
+
+// Runs look on the first modal box that the program brings up, once, while the box is open; the box is
+// for look to close. The watch ends with the object it returns.
+std::unique_ptr<QTimer> onTheModalBox(std::function<void(QWidget*)> look) {
+    auto poll = std::make_unique<QTimer>();
+    poll->setInterval(20);
+    QObject::connect(poll.get(), &QTimer::timeout, poll.get(),
+                     [look = std::move(look), ran = false]() mutable {
+                         QWidget* box = QApplication::activeModalWidget();
+                         if (!box || ran)
+                             return;
+                         ran = true;
+                         look(box);
+                     });
+    poll->start();
+    return poll;
 }
 
 } // namespace
@@ -181,12 +202,7 @@ void TestAccessibility::aMessageBoxIsReadWithItsText() {
     const QString text = u"There are no Notice Board files available"_s;
     QString role, name, description, alertText;
     bool ran = false;
-    QTimer poll;
-    poll.setInterval(20);
-    connect(&poll, &QTimer::timeout, this, [&] {
-        QWidget* box = QApplication::activeModalWidget();
-        if (!box || ran)
-            return;
+    const std::unique_ptr<QTimer> watch = onTheModalBox([&](QWidget* box) {
         ran = true;
         QAccessibleInterface* node = QAccessible::queryAccessibleInterface(box);
         role = QString::number(int(node->role()));
@@ -200,7 +216,6 @@ void TestAccessibility::aMessageBoxIsReadWithItsText() {
         }
         QTest::keyClick(box, Qt::Key_Return);
     });
-    poll.start();
     QtDialogs dialogs;
     dialogs.message(nullptr, text);
     QVERIFY(ran);
@@ -215,19 +230,13 @@ void TestAccessibility::anInputBoxNamesItsFieldByThePrompt() {
     Found found;
     QString field;
     bool ran = false;
-    QTimer poll;
-    poll.setInterval(20);
-    connect(&poll, &QTimer::timeout, this, [&] {
-        QWidget* box = QApplication::activeModalWidget();
-        if (!box || ran)
-            return;
+    const std::unique_ptr<QTimer> watch = onTheModalBox([&](QWidget* box) {
         ran = true;
         found = walkWindow(box);
         if (QWidget* focus = QApplication::focusWidget())
             field = QAccessible::queryAccessibleInterface(focus)->text(QAccessible::Name);
         QTest::keyClick(box, Qt::Key_Escape);
     });
-    poll.start();
     QtDialogs dialogs;
     QCOMPARE(dialogs.input(nullptr, prompt), QString());
     QVERIFY(ran);
