@@ -12,7 +12,6 @@
 #include <QTest>
 #include <QTimer>
 
-#include <QTimer>
 #include <functional>
 #include <memory>
 
