@@ -4,8 +4,10 @@
 #include "platform/TextFile.h"
 
 #include <cerrno>
+#include <chrono>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
 
 namespace pbk {
@@ -94,6 +96,14 @@ bool currentLength(int fd, off_t& length) {
     return true;
 }
 
+// Waits a moment at most until the server reports the file at least this long.
+void awaitLength(int fd, off_t length) {
+    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+    off_t now = 0;
+    while (currentLength(fd, now) && now < length && std::chrono::steady_clock::now() < giveUp)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+}
+
 AppendOutcome failure(AppendOutcome::Result result, int error) {
     AppendOutcome outcome;
     outcome.result = error == ETIMEDOUT ? AppendOutcome::Busy : result;
@@ -138,6 +148,9 @@ AppendOutcome appendText(const NativePath& path, QStringView text, std::chrono::
         }
         return failure(AppendOutcome::WriteFailed, error);
     }
+    // The lock is let go only once the server has the whole record: a share client may still be sending
+    // it when the flush returns, and the next writer would take the file's length from before it.
+    awaitLength(fd, before + off_t(bytes.size()));
     AppendOutcome outcome;
     outcome.result = AppendOutcome::Appended;
     return outcome;
