@@ -17,11 +17,10 @@ QString countText(int count) {
 
 } // namespace
 
-Form8::Form8(AppState& state, Services& services, WindowDirector& director)
+Form8::Form8(AppState& state, Services& services)
     : QWidget(nullptr, Qt::FramelessWindowHint | Qt::Tool | Qt::WindowDoesNotAcceptFocus)
     , m_state(state)
-    , m_services(services)
-    , m_director(director) {
+    , m_services(services) {
     setAttribute(Qt::WA_ShowWithoutActivating);
     setFocusPolicy(Qt::NoFocus);
     m_ui.setup(this);

@@ -8,15 +8,13 @@
 
 namespace pbk {
 
-class WindowDirector;
-
 // The start-up status panel: the latest news stamp (red when dated today) and the numbers of new notices
 // and questions, written once. It has no frame and never takes the focus; the first pointer movement over
 // its bare background closes it.
 class Form8 : public QWidget {
     Q_OBJECT
 public:
-    Form8(AppState& state, Services& services, WindowDirector& director);
+    Form8(AppState& state, Services& services);
 
     const Form8Definition& controls() const { return m_ui; }
 
@@ -29,7 +27,6 @@ protected:
 private:
     AppState& m_state;
     Services& m_services;
-    WindowDirector& m_director;
     Form8Definition m_ui;
 };
 

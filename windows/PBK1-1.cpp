@@ -6,10 +6,8 @@
 
 namespace pbk {
 
-Form2::Form2(AppState& state, Services& services, WindowDirector& director)
-    : m_state(state)
-    , m_services(services)
-    , m_director(director) {
+Form2::Form2(AppState& state)
+    : m_state(state) {
     m_ui.setup(this);
     pressButtonsWithReturn(this);
     connect(m_ui.Command1, &QPushButton::clicked, this, &QWidget::close);

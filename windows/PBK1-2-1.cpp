@@ -9,11 +9,9 @@ using namespace Qt::StringLiterals;
 
 namespace pbk {
 
-Form4::Form4(AppState& state, Services& services, WindowDirector& director, const QString& directory,
-             const QString& file)
+Form4::Form4(AppState& state, Services& services, const QString& directory, const QString& file)
     : m_state(state)
     , m_services(services)
-    , m_director(director)
     , m_directory(directory)
     , m_file(file) {
     m_ui.setup(this);

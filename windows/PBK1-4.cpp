@@ -32,12 +32,10 @@ QString informationText(const QString& path) {
 
 } // namespace
 
-Form6::Form6(AppState& state, Services& services, WindowDirector& director)
+Form6::Form6(AppState& state)
     : QWidget(nullptr, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::CustomizeWindowHint |
                            Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint)
-    , m_state(state)
-    , m_services(services)
-    , m_director(director) {
+    , m_state(state) {
     m_ui.setup(this);
     pressButtonsWithReturn(this);
     connect(m_ui.Command1, &QPushButton::clicked, this, &QWidget::close);

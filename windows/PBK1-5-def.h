@@ -26,7 +26,6 @@ public:
     void setRows(QList<QuestionRow> rows) {
         sortQuestionRows(rows);
         fill(rows);
-        m_listed = std::move(rows);
     }
 
     // Keeps only these rows, taken from the current ones in their order, in one step; the selected row
@@ -41,10 +40,7 @@ public:
     }
 
     // Empties the list and the rows kept beside it.
-    void clear() {
-        fill({});
-        m_listed.clear();
-    }
+    void clear() { fill({}); }
 
 private:
     void fill(const QList<QuestionRow>& rows) {
@@ -54,10 +50,6 @@ private:
     }
 
     QList<QuestionRow> m_rows;
-    // The rows as last listed in full, kept while a search narrows the list until it is filled anew: a
-    // search of thousands of rows would otherwise spend more on freeing the rows it drops than on the
-    // search itself.
-    QList<QuestionRow> m_listed;
 };
 
 // The FAQ window as drawn: the list with the count under it, and at the right a column of buttons from
