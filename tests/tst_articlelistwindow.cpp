@@ -225,10 +225,7 @@ void TestArticleListWindow::displaysTheSelectedArticle() {
     test::writeFile(m_fixture->path(u"outside.txt"_s), "Outside the directory\r\n");
     Form3* window = openNews();
     selectRow(window, name);
-    // Whatever the main window chooses meanwhile, the list works on its own directory.
-    m_fixture->state.CurrentDirectory = m_fixture->path(u"elsewhere"_s);
     window->controls().Command1->click();
-    QCOMPARE(m_fixture->state.CurrentFile, name);
     Form4* text = m_fixture->director.articleText();
     QVERIFY(text && text->isVisible());
     QCOMPARE(text->directory(), m_news);
@@ -247,8 +244,8 @@ void TestArticleListWindow::doubleClickDisplaysTheArticle() {
     const QPoint row = list->visualItemRect(list->item(1)).center();
     QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, row);
     QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, row);
-    QCOMPARE(m_fixture->state.CurrentFile, u"NEWS2.TXT"_s);
     QVERIFY(m_fixture->director.articleText());
+    QCOMPARE(m_fixture->director.articleText()->directory(), m_news);
     QCOMPARE(m_fixture->director.articleText()->file(), u"NEWS2.TXT"_s);
 }
 
@@ -262,7 +259,8 @@ void TestArticleListWindow::printsTheArticleCutTo80Characters() {
     QCOMPARE(m_fixture->dialogs.messages,
              QStringList{u"The article has been sent to your default printer"_s});
     QCOMPARE(m_fixture->dialogs.pointerWasBusy, QList<bool>{false});
-    QCOMPARE(m_fixture->state.CurrentFile, u"LONG.TXT"_s);
+    // Printing opens no article text window.
+    QVERIFY(!m_fixture->director.articleText());
     const QList<test::PdfLine> lines = test::pdfLines(pdf);
     QCOMPARE(lines.size(), 4);
     QCOMPARE(lines[0].text, u"Network News - file LONG.TXT"_s);

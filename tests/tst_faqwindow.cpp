@@ -357,21 +357,18 @@ void TestFaqWindow::displaysTheSelectedQuestion() {
     FaqFixture f;
     f.question(u"FAQ1.TXT"_s, "Printers (HP)\r\nUse the HP paper.\r\n");
     f.question(u"FAQ2.TXT"_s, "Printing\r\n");
-    f.state.CurrentFile = u"before"_s;
     Form7* form = f.open();
     QVERIFY(QTest::qWaitForWindowExposed(form));
 
     // Nothing selected: nothing happens.
     form->controls().Command1->click();
     QVERIFY(!f.director.articleText());
-    QCOMPARE(f.state.CurrentFile, u"before"_s);
 
     select(form, u"Printers (HP) (FAQ1)"_s);
     form->controls().Command1->click();
     QVERIFY(f.director.articleText());
     QCOMPARE(f.director.articleText()->directory(), f.faq);
     QCOMPARE(f.director.articleText()->file(), u"FAQ1.TXT"_s);
-    QCOMPARE(f.state.CurrentFile, u"FAQ1.TXT"_s);
 
     // A double click on a row does the same.
     const SortedListBox* list = form->controls().List1;
@@ -379,8 +376,8 @@ void TestFaqWindow::displaysTheSelectedQuestion() {
     // As the system delivers it: a click, then the double-click event.
     QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, second.center());
     QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, second.center());
+    QCOMPARE(f.director.articleText()->directory(), f.faq);
     QCOMPARE(f.director.articleText()->file(), u"FAQ2.TXT"_s);
-    QCOMPARE(f.state.CurrentFile, u"FAQ2.TXT"_s);
     QVERIFY(f.dialogs.messages.isEmpty());
     f.director.closeAll();
 }
@@ -471,7 +468,8 @@ void TestFaqWindow::printsTheSelectedQuestion() {
 
     QCOMPARE(f.dialogs.messages, QStringList{u"The article has been sent to your default printer"_s});
     QCOMPARE(f.dialogs.pointerWasBusy, QList<bool>{false});
-    QCOMPARE(f.state.CurrentFile, u"FAQ1.TXT"_s);
+    // Printing opens no article text window.
+    QVERIFY(!f.director.articleText());
     const QList<test::PdfLine> lines = test::pdfLines(pdf);
     QCOMPARE(lines.size(), 4);
     QCOMPARE(lines[0].text, u"Network News - file FAQ1.TXT"_s);
@@ -490,9 +488,8 @@ void TestFaqWindow::printSaysWhatWentWrong() {
     Form7* form = f.open();
 
     // No row selected: there is no file to open.
-    f.state.CurrentFile = u"before"_s;
     form->controls().Command4->click();
-    QCOMPARE(f.state.CurrentFile, QString());
+    QVERIFY(!f.director.articleText());
 
     // No default printer: never a claim of success.
     select(form, u"Printing (FAQ2)"_s);
@@ -518,8 +515,6 @@ void TestFaqWindow::keepsItsOwnDirectoryAndTitle() {
     const QString news = f.path(u"news"_s);
     test::writeFile(news + u"/NEWS1.TXT"_s, "Outage\r\n");
     Form7* form = f.open();
-    f.state.CurrentTitle = u"News in Detail"_s;
-    f.state.CurrentDirectory = news;
     f.director.showArticleList(u"News in Detail"_s, news);
 
     form->controls().Command5->click();

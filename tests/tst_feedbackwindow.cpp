@@ -264,13 +264,11 @@ void TestFeedbackWindow::sharedAccessKeyClicksNeither() {
 void TestFeedbackWindow::viewSaysWhyTheFileCannotBeRead() {
     test::WindowFixture f;
     prepare(f, true);
-    f.state.CurrentDirectory = u"i:\\news\\notice"_s;
     Form5* window = f.director.showFeedback();
     window->controls().Command4->click();
     QCOMPARE(f.dialogs.messages, QStringList{u"Can't open "_s + f.state.settings.FeedbackFile +
                                              u" for viewing No such file or directory"_s});
     QVERIFY(!f.director.articleText());
-    QCOMPARE(f.state.CurrentDirectory, u"i:\\news\\notice"_s);
     QVERIFY(window->isVisible());
 }
 
@@ -286,16 +284,12 @@ void TestFeedbackWindow::viewOpensTheFeedbackFile() {
     prepare(f, true);
     const QString feedbackFile = f.state.settings.FeedbackFile;
     test::writeFile(feedbackFile, "Feedback recorded at: 05-Mar-96 14:07:31\r\n");
-    f.state.CurrentDirectory = u"i:\\news\\notice"_s;
-    f.state.CurrentFile = u"BIKES.TXT"_s;
     Form4* earlier =
         textWindowOpen ? f.director.showArticleText(u"i:\\news\\notice"_s, u"BIKES.TXT"_s) : nullptr;
 
     Form5* window = f.director.showFeedback();
     window->controls().Command4->click();
     QVERIFY(f.dialogs.messages.isEmpty());
-    QCOMPARE(f.state.CurrentDirectory, QString());
-    QCOMPARE(f.state.CurrentFile, feedbackFile);
     Form4* text = f.director.articleText();
     QVERIFY(text);
     if (earlier)

@@ -58,8 +58,7 @@ QString Form3::selectedFileName() const {
 }
 
 void Form3::displayFullText() {
-    m_state.CurrentFile = selectedFileName();
-    m_director.showArticleText(m_directory, m_state.CurrentFile);
+    m_director.showArticleText(m_directory, selectedFileName());
 }
 
 void Form3::listAllArticles() {
@@ -79,7 +78,6 @@ void Form3::listAllArticles() {
 void Form3::printArticle() {
     BusyPointer busy(this);
     const QString name = selectedFileName();
-    m_state.CurrentFile = name;
     const PrintResult result = printFile(m_services.printer, u"Network News - file "_s + name,
                                          NativePath::fromConfigured(m_directory).entry(name), 80);
     busy.release();

@@ -54,8 +54,6 @@ void Form5::view() {
         m_services.dialogs.message(this, u"Can't open "_s + path + u" for viewing "_s + error);
         return;
     }
-    m_state.CurrentDirectory = QString();
-    m_state.CurrentFile = path;
     // An article text window already showing another file is reloaded with this one.
     m_director.showArticleText(QString(), path);
 }

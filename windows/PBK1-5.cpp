@@ -85,14 +85,12 @@ void Form7::displayFullText() {
     const QListWidgetItem* row = m_ui.List1->selectedRow();
     if (!row)
         return;
-    m_state.CurrentFile = ListBox::fileName(row);
-    m_director.showArticleText(m_directory, m_state.CurrentFile);
+    m_director.showArticleText(m_directory, ListBox::fileName(row));
 }
 
 void Form7::printFaq() {
     BusyPointer busy(this);
     const QString name = ListBox::fileName(m_ui.List1->selectedRow());
-    m_state.CurrentFile = name;
     // No row selected: nothing is opened and nothing would print.
     const PrintResult result = name.isEmpty()
                                    ? PrintResult::CannotOpen
