@@ -276,6 +276,8 @@ void TestArticleListWindow::printFailuresAreReported_data() {
     QTest::addColumn<QString>("message");
     QTest::newRow("no row selected") << u"pdf"_s << false << u"File cannot be opened"_s;
     QTest::newRow("no default printer") << u"none"_s << true << u"No default printer is available"_s;
+    QTest::newRow("the file stops reading part-way")
+        << u"pdf-cut-short"_s << true << u"The file could not be read - nothing was printed"_s;
     QTest::newRow("the printer refuses the job")
         << u"refusing"_s << true << u"The article could not be sent to your default printer"_s;
 }
@@ -287,13 +289,19 @@ void TestArticleListWindow::printFailuresAreReported() {
     article(u"NEWS1.TXT"_s, "Network outage\r\n", 1);
     RefusingPrinter refusing;
     QString pdf;
-    if (printer == u"pdf"_s)
+    if (printer.startsWith(u"pdf"_s))
         pdf = m_fixture->printToPdf();
     else if (printer == u"refusing"_s)
         m_fixture->printer.target = &refusing;
     Form3* window = openNews();
     if (selected)
         selectRow(window, u"NEWS1.TXT"_s);
+    if (printer == u"pdf-cut-short"_s) {
+        // As a share lost mid-print: the file opens, then its first read fails with an I/O error.
+        const QString file = joinPath(m_news, u"NEWS1.TXT"_s);
+        QVERIFY(QFile::remove(file));
+        QVERIFY(QFile::link(u"/proc/self/mem"_s, file));
+    }
     window->controls().Command4->click();
     QCOMPARE(m_fixture->dialogs.messages, QStringList{message});
     QCOMPARE(m_fixture->dialogs.pointerWasBusy, QList<bool>{false});
