@@ -25,6 +25,7 @@ private slots:
     void refusesAnEmptyComment();
     void failedAppendKeepsTheComment_data();
     void failedAppendKeepsTheComment();
+    void saysWhenTheRecordCouldNotBeWritten();
     void clearEmptiesTheBoxAndWritesNothing();
     void cancelDiscardsTheComment();
     void sharedAccessKeyClicksNeither();
@@ -215,6 +216,17 @@ void TestFeedbackWindow::failedAppendKeepsTheComment() {
     QVERIFY(!QFile::exists(f.path(u"elsewhere.txt"_s)));
     if (setup == u"legacy"_s)
         QCOMPARE(test::readBytes(f.state.settings.FeedbackFile), legacy);
+}
+
+// A disk that fills up during the record (the append's own test makes one): the user is told that nothing
+// was written, with the system's reason, not that the file could not be opened.
+void TestFeedbackWindow::saysWhenTheRecordCouldNotBeWritten() {
+    AppendOutcome outcome;
+    outcome.result = AppendOutcome::WriteFailed;
+    outcome.error = u"File too large"_s;
+    QCOMPARE(feedbackOutcomeMessage(outcome),
+             u"Sorry - your comment could not be written to the feedback file (File too large) - nothing was "
+             u"recorded"_s);
 }
 
 void TestFeedbackWindow::clearEmptiesTheBoxAndWritesNothing() {
