@@ -1,6 +1,7 @@
 #include "core/ArticleRows.h"
 #include "platform/Paths.h"
 #include "platform/TextFile.h"
+#include "support/DrawnLayouts.h"
 #include "support/Pdf.h"
 #include "support/TestFiles.h"
 #include "support/WindowChecks.h"
@@ -96,14 +97,9 @@ void TestArticleListWindow::isDrawnAsDefined() {
     const Form3Definition& ui = window->controls();
     QCOMPARE(window->windowTitle(), u"News in Detail"_s);
     QVERIFY(test::wearsIcon(window, u":/pictures/moon-crescent.svg"_s));
-    QCOMPARE(window->size(), QSize(twipsToPixels(window, 7416), twipsToPixels(window, 4176)));
+    QCOMPARE(window->size(), test::drawnSize(window, u"Form3"_s));
     QCOMPARE(window->pos(), QPoint(twipsToPixels(window, 200), twipsToPixels(window, 600)));
-    QCOMPARE(ui.List1->geometry(), test::twipsRect(window, 108, 132, 5532, 3672));
-    QCOMPARE(ui.Command1->geometry(), test::twipsRect(window, 5760, 120, 1452, 372));
-    QCOMPARE(ui.Command2->geometry(), test::twipsRect(window, 5760, 3360, 1452, 372));
-    QCOMPARE(ui.Command3->geometry(), test::twipsRect(window, 5760, 600, 1452, 372));
-    QCOMPARE(ui.Label1->geometry(), test::twipsRect(window, 120, 3840, 5496, 252));
-    QCOMPARE(ui.Command4->geometry(), test::twipsRect(window, 5760, 1080, 1452, 372));
+    QCOMPARE(test::drawnMismatches(window, u"Form3"_s), QStringList());
     QCOMPARE(ui.Command1->text(), u"&Display full text"_s);
     QCOMPARE(ui.Command2->text(), u"&Cancel"_s);
     QCOMPARE(ui.Command3->text(), u"&All articles"_s);

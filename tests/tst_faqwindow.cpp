@@ -1,3 +1,4 @@
+#include "support/DrawnLayouts.h"
 #include "support/Pdf.h"
 #include "support/RowTexts.h"
 #include "support/TestFiles.h"
@@ -115,19 +116,9 @@ void TestFaqWindow::opensAsDrawn() {
     QCOMPARE(twipsToPixels(form, 15), 1);
     QCOMPARE(twipsToPixels(form, 7404), 494);
     QCOMPARE(form->size(), QSize(494, 278));
+    QCOMPARE(form->size(), test::drawnSize(form, u"Form7"_s));
     QCOMPARE(ui.List1->geometry(), QRect(8, 8, 369, 245));
-    const auto twips = [form](int left, int top, int width, int height) {
-        return QRect(twipsToPixels(form, left), twipsToPixels(form, top), twipsToPixels(form, width),
-                     twipsToPixels(form, height));
-    };
-    QCOMPARE(ui.List1->geometry(), twips(120, 120, 5532, 3672));
-    QCOMPARE(ui.Command1->geometry(), twips(5760, 120, 1452, 372));
-    QCOMPARE(ui.Command4->geometry(), twips(5760, 600, 1452, 372));
-    QCOMPARE(ui.Command3->geometry(), twips(5760, 1080, 1452, 372));
-    QCOMPARE(ui.Command5->geometry(), twips(5760, 1560, 1452, 372));
-    QCOMPARE(ui.Check1->geometry(), twips(5760, 2040, 1572, 372));
-    QCOMPARE(ui.Command2->geometry(), twips(5760, 3360, 1452, 372));
-    QCOMPARE(ui.Label1->geometry(), twips(120, 3840, 2652, 252));
+    QCOMPARE(test::drawnMismatches(form, u"Form7"_s), QStringList());
     QCOMPARE(ui.Command1->text(), u"&Display full text"_s);
     QCOMPARE(ui.Command4->text(), u"&Print FAQ"_s);
     QCOMPARE(ui.Command3->text(), u"&Search"_s);

@@ -1,3 +1,4 @@
+#include "support/DrawnLayouts.h"
 #include "support/TestFiles.h"
 #include "support/WindowFixture.h"
 
@@ -39,11 +40,6 @@ namespace {
 const QDateTime kFifthOfMarch(QDate(1996, 3, 5), QTime(14, 7, 31));
 const QByteArray kSeparator = "-------------------------------------\r\n";
 
-QRect twipsRect(const QWidget* widget, int left, int top, int width, int height) {
-    return QRect(twipsToPixels(widget, left), twipsToPixels(widget, top), twipsToPixels(widget, width),
-                 twipsToPixels(widget, height));
-}
-
 void prepare(test::WindowFixture& f, bool administrator = false) {
     f.state.settings.FeedbackFile = f.path(u"comments/feedback.txt"_s);
     f.state.UserFullName = u"Ann Smith"_s;
@@ -66,17 +62,12 @@ void TestFeedbackWindow::isDrawnAsDefined() {
     const Form5Definition& ui = window->controls();
     QCOMPARE(window->windowTitle(), u"User Feedback"_s);
     QVERIFY(!window->windowIcon().pixmap(32, 32).isNull());
-    QCOMPARE(window->size(), QSize(twipsToPixels(window, 7380), twipsToPixels(window, 2808)));
-
-    QCOMPARE(ui.Text1->geometry(), twipsRect(window, 120, 360, 6012, 2052));
-    QCOMPARE(ui.Label1->geometry(), twipsRect(window, 120, 120, 3132, 252));
-    QCOMPARE(ui.Label2->geometry(), twipsRect(window, 120, 2520, 4812, 252));
+    QCOMPARE(window->size(), test::drawnSize(window, u"Form5"_s));
+    QCOMPARE(test::drawnMismatches(window, u"Form5"_s), QStringList());
     const QList<QPushButton*> buttons{ui.Command1, ui.Command2, ui.Command3, ui.Command4};
     const QStringList captions{u"&Submit"_s, u"&Clear"_s, u"&Cancel"_s, u"&View"_s};
-    for (int i = 0; i < buttons.size(); ++i) {
+    for (int i = 0; i < buttons.size(); ++i)
         QCOMPARE(buttons[i]->text(), captions[i]);
-        QCOMPARE(buttons[i]->geometry(), twipsRect(window, 6240, 360 + 480 * i, 972, 372));
-    }
     QCOMPARE(ui.Label1->text(), u"Enter your comment(s) here:"_s);
     QCOMPARE(ui.Label2->text(), u"All comments will be reviewed and actioned were relevant"_s);
 

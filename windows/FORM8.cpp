@@ -29,7 +29,7 @@ Form8::Form8(AppState& state, Services& services)
 }
 
 void Form8::load() {
-    placeWindow(this, 4992, 1200);
+    placeWindow(this, Form8Definition::ClientWidth, Form8Definition::ClientHeight);
     const Settings& settings = m_state.settings;
     const QDate today = m_services.clock.now().date();
 

@@ -14,7 +14,7 @@ Form2::Form2(AppState& state)
 }
 
 void Form2::load() {
-    placeWindow(this, 7368, 4392);
+    placeWindow(this, Form2Definition::ClientWidth, Form2Definition::ClientHeight);
     m_ui.Text1->setPlainText(withLineFeeds(readTodayNews(m_state.settings.TodayFile)));
 }
 

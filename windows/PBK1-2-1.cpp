@@ -23,7 +23,7 @@ Form4::Form4(AppState& state, Services& services, const QString& directory, cons
 }
 
 void Form4::load() {
-    placeWindow(this, 7380, 5232);
+    placeWindow(this, Form4Definition::ClientWidth, Form4Definition::ClientHeight);
     if (!m_state.isAdministrator())
         m_ui.Command2->hide();
     readFile();

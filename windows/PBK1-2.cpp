@@ -23,7 +23,7 @@ Form3::Form3(AppState& state, Services& services, WindowDirector& director, cons
 }
 
 void Form3::load() {
-    placeWindow(this, 7416, 4176);
+    placeWindow(this, Form3Definition::ClientWidth, Form3Definition::ClientHeight);
     setCaption(this, m_title);
     m_ui.List1->clear();
     // The same directory as the notice setting, to the letter, lists as the Notice Board.

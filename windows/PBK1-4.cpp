@@ -42,7 +42,7 @@ Form6::Form6(AppState& state)
 }
 
 void Form6::load() {
-    placeWindow(this, 4980, 3996);
+    placeWindow(this, Form6Definition::ClientWidth, Form6Definition::ClientHeight);
     setFixedSize(size());
     m_ui.Label7->setText(u"News update scan period (mins): "_s + numberForm(m_state.settings.ScanPeriod));
     m_ui.Label2->setText(informationText(m_state.settings.AboutFile));

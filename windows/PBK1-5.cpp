@@ -26,7 +26,7 @@ Form7::Form7(AppState& state, Services& services, WindowDirector& director, cons
 }
 
 void Form7::load() {
-    placeWindow(this, 7404, 4164);
+    placeWindow(this, Form7Definition::ClientWidth, Form7Definition::ClientHeight);
     setCaption(this, m_title);
     BusyPointer busy(this);
     if (!fillFullList()) {
