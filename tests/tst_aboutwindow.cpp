@@ -32,8 +32,7 @@ private slots:
 };
 
 void TestAboutWindow::cleanup() {
-    for (QWidget* window : QApplication::topLevelWidgets())
-        QVERIFY(!window->isVisible());
+    QVERIFY(test::noWindowLeft());
 }
 
 void TestAboutWindow::showsTheInformationText_data() {

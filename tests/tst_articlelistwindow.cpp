@@ -89,7 +89,7 @@ void TestArticleListWindow::init() {
 
 void TestArticleListWindow::cleanup() {
     m_fixture.reset();
-    QTRY_VERIFY(QApplication::topLevelWidgets().isEmpty());
+    QVERIFY(test::noWindowLeft());
 }
 
 void TestArticleListWindow::isDrawnAsDefined() {

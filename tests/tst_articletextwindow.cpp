@@ -72,7 +72,7 @@ void TestArticleTextWindow::init() {
 
 void TestArticleTextWindow::cleanup() {
     m_fixture.reset();
-    QTRY_VERIFY(QApplication::topLevelWidgets().isEmpty());
+    QVERIFY(test::noWindowLeft());
 }
 
 void TestArticleTextWindow::isDrawnAsDefined() {

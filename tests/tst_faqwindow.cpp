@@ -1,6 +1,5 @@
 #include "support/DrawnLayouts.h"
 #include "support/Pdf.h"
-#include "support/RowTexts.h"
 #include "support/TestFiles.h"
 #include "support/WindowFixture.h"
 #include "windows/PBK1-2-1.h"
@@ -35,7 +34,7 @@ struct FaqFixture : test::WindowFixture {
 };
 
 QStringList rowsOf(const Form7* form) {
-    return test::rowTexts(form->controls().List1->rows());
+    return test::listedTexts(form->controls().List1);
 }
 
 void select(Form7* form, const QString& row) {
@@ -99,8 +98,7 @@ private slots:
 
 void TestFaqWindow::cleanup() {
     // Every test closes what it opened.
-    for (const QWidget* window : QApplication::topLevelWidgets())
-        QVERIFY2(!window->isVisible(), qPrintable(window->windowTitle()));
+    QVERIFY(test::noWindowLeft());
 }
 
 void TestFaqWindow::opensAsDrawn() {

@@ -1,6 +1,7 @@
 #include "platform/DateFormat.h"
 #include "platform/Paths.h"
 #include "support/ServiceFixture.h"
+#include "support/WindowChecks.h"
 #include "windows/PBK1.h"
 
 #include <QApplication>
@@ -58,7 +59,7 @@ private slots:
 };
 
 void TestMainWindow::cleanup() {
-    QTRY_VERIFY(QApplication::topLevelWidgets().isEmpty());
+    QVERIFY(test::noWindowLeft());
 }
 
 void TestMainWindow::commands_data() {

@@ -44,7 +44,7 @@ void TestTodayNewsWindow::init() {
 
 void TestTodayNewsWindow::cleanup() {
     m_fixture.reset();
-    QTRY_VERIFY(QApplication::topLevelWidgets().isEmpty());
+    QVERIFY(test::noWindowLeft());
 }
 
 void TestTodayNewsWindow::isDrawnAsDefined() {
