@@ -1,5 +1,7 @@
 #pragma once
 
+// Form8 (FORM8): the start-up status panel.
+
 #include "app/AppState.h"
 #include "platform/Services.h"
 #include "windows/FORM8-def.h"

@@ -1,5 +1,7 @@
 #pragma once
 
+// Form2 (PBK1-1): the Today's News window.
+
 #include "app/AppState.h"
 #include "windows/PBK1-1-def.h"
 

@@ -1,5 +1,7 @@
 #pragma once
 
+// Form4 (PBK1-2-1): the article text window.
+
 #include "app/AppState.h"
 #include "core/ArticleUpdate.h"
 #include "platform/Services.h"

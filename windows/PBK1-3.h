@@ -1,5 +1,7 @@
 #pragma once
 
+// Form5 (PBK1-3): the feedback window.
+
 #include "app/AppState.h"
 #include "platform/AppendFile.h"
 #include "platform/Services.h"

@@ -1,5 +1,7 @@
 #pragma once
 
+// Form6 (PBK1-4): the About window.
+
 #include "app/AppState.h"
 #include "windows/PBK1-4-def.h"
 
