@@ -16,10 +16,10 @@ struct AppState {
     QString UserFullName = QStringLiteral("Not set");
     // Unset when the environment has no PBKADMIN; unset counts as false.
     std::optional<bool> AdminMode;
-    // What the last opener chose; each window keeps its own copy of what it was opened with.
-    QString CurrentTitle;
-    QString CurrentDirectory;
-    QString CurrentFile;
+    // There is no shared "current" title, directory or file: each window keeps its own copy of what it
+    // was built from (a list window its title and directory, the article text window its directory and
+    // file), so a window shown again keeps its rows and a later choice elsewhere never changes what its
+    // buttons work on. Nothing would read a shared copy.
 
     bool isAdministrator() const { return AdminMode.value_or(false); }
 };

@@ -24,7 +24,7 @@ std::unique_ptr<Form1> Startup::run(SingleInstance& instance, const QString& pro
 
     auto form = std::make_unique<Form1>(m_state, m_services, m_director);
     BusyPointer busy(form.get());
-    placeWindow(form.get(), 3360, 1500);
+    placeWindow(form.get(), Form1Definition::ClientWidth, Form1Definition::ClientHeight);
 
     if (!loadConfiguration(programDirectory, m_state.settings)) {
         busy.release();

@@ -3,9 +3,50 @@
 #include "platform/Paths.h"
 #include "platform/TextFile.h"
 
+#include <variant>
+
 using namespace Qt::StringLiterals;
 
 namespace pbk {
+
+namespace {
+
+// How a setting takes the text after "=" (which has already lost one trailing separator).
+enum class Taken {
+    Text,      // trailing blanks trimmed
+    AsWritten, // kept as it stands, trailing blanks too
+    UpperCase, // trailing blanks trimmed, then in upper case
+    Number,    // read by readNumber()
+};
+
+struct ConfigurationKey {
+    const char16_t* key; // the first seven characters of the line, upper case
+    std::variant<QString Settings::*, double Settings::*> setting;
+    Taken taken;
+};
+
+// The settings of the configuration file, in the order of its description; HELPVIE, the help viewer,
+// is this platform's addition.
+const ConfigurationKey kConfigurationKeys[] = {
+    // key, setting, how the value is taken
+    {u"TODAYFI", &Settings::TodayFile, Taken::Text},
+    {u"HELPFIL", &Settings::HelpFile, Taken::Text},
+    {u"HELPDES", &Settings::NewsDirectory, Taken::Text},
+    {u"NOTICED", &Settings::NoticeDirectory, Taken::Text},
+    {u"FAQDIR=", &Settings::FaqDirectory, Taken::Text},
+    {u"FEEDBAC", &Settings::FeedbackFile, Taken::Text},
+    {u"SUPPORT", &Settings::SupportNumber, Taken::Text},
+    {u"NEWSPER", &Settings::NewsPeriod, Taken::Number},
+    {u"SCANPER", &Settings::ScanPeriod, Taken::Number},
+    {u"NOTICEP", &Settings::NoticePeriod, Taken::Number},
+    {u"ABOUTFI", &Settings::AboutFile, Taken::AsWritten},
+    {u"NOTICEC", &Settings::NoticeCheckDays, Taken::Number},
+    {u"FAQCHEC", &Settings::FaqCheckDays, Taken::Number},
+    {u"FIRSTFO", &Settings::FirstForm, Taken::UpperCase},
+    {u"HELPVIE", &Settings::HelpViewer, Taken::Text},
+};
+
+} // namespace
 
 double readNumber(QStringView text) {
     QString compact;
@@ -49,36 +90,19 @@ void applyConfigurationLine(Settings& settings, const QString& line) {
     const QString key = trimBlanks(line, true, true).toUpper().left(7);
     const QString text = trimBlanks(value, false, true);
 
-    if (key == u"TODAYFI")
-        settings.TodayFile = text;
-    else if (key == u"HELPFIL")
-        settings.HelpFile = text;
-    else if (key == u"HELPDES")
-        settings.NewsDirectory = text;
-    else if (key == u"NOTICED")
-        settings.NoticeDirectory = text;
-    else if (key == u"FAQDIR=")
-        settings.FaqDirectory = text;
-    else if (key == u"FEEDBAC")
-        settings.FeedbackFile = text;
-    else if (key == u"SUPPORT")
-        settings.SupportNumber = text;
-    else if (key == u"HELPVIE")
-        settings.HelpViewer = text;
-    else if (key == u"ABOUTFI")
-        settings.AboutFile = value;
-    else if (key == u"FIRSTFO")
-        settings.FirstForm = text.toUpper();
-    else if (key == u"NEWSPER")
-        settings.NewsPeriod = readNumber(value);
-    else if (key == u"SCANPER")
-        settings.ScanPeriod = readNumber(value);
-    else if (key == u"NOTICEP")
-        settings.NoticePeriod = readNumber(value);
-    else if (key == u"NOTICEC")
-        settings.NoticeCheckDays = readNumber(value);
-    else if (key == u"FAQCHEC")
-        settings.FaqCheckDays = readNumber(value);
+    for (const ConfigurationKey& entry : kConfigurationKeys) {
+        if (key != QStringView(entry.key))
+            continue;
+        if (entry.taken == Taken::Number) {
+            settings.*std::get<double Settings::*>(entry.setting) = readNumber(value);
+            return;
+        }
+        QString& setting = settings.*std::get<QString Settings::*>(entry.setting);
+        setting = entry.taken == Taken::AsWritten   ? value
+                  : entry.taken == Taken::UpperCase ? text.toUpper()
+                                                    : text;
+        return;
+    }
 }
 
 bool loadConfiguration(const QString& programDirectory, Settings& settings) {

@@ -22,7 +22,4 @@ QString feedbackRecord(const QDateTime& recordedAt, const QString& userFullName,
 AppendOutcome recordFeedback(const QString& feedbackFile, const QDateTime& recordedAt,
                              const QString& userFullName, const QString& comment);
 
-// What the feedback window tells the user after a Submit.
-QString feedbackOutcomeMessage(const AppendOutcome& outcome);
-
 } // namespace pbk

@@ -59,17 +59,4 @@ enum class PrintResult {
 PrintResult printFile(Printer& printer, const QString& heading, const NativePath& path,
                       qsizetype maxColumns = 0);
 
-// What a window tells the user after a print, in its own words for the document sent, the file that could
-// not be opened or read and the refused document; a missing printer is "No default printer is available".
-struct PrintMessages {
-    QString sent;
-    QString cannotOpen;
-    QString readFailed;
-    QString failed;
-};
-QString printResultMessage(PrintResult result, const PrintMessages& messages);
-
-// The messages of the list windows, which print an article or a question.
-PrintMessages articlePrintMessages();
-
 } // namespace pbk

@@ -5,6 +5,7 @@
 # printer cannot be set up, it says why and the test that prints on the default printer skips.
 set -u
 
+root=$(cd "$(dirname "$0")/.." && pwd)
 queue=PDF
 
 # No CUPS command may hang the test command.
@@ -21,17 +22,7 @@ scheduler_running() {
 }
 
 install_packages() {
-    local missing=()
-    for package in cups printer-driver-cups-pdf; do
-        if ! dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed"; then
-            missing+=("$package")
-        fi
-    done
-    [ ${#missing[@]} -eq 0 ] && return 0
-    say "installing ${missing[*]}"
-    timeout 120 apt-get update -qq || true
-    DEBIAN_FRONTEND=noninteractive timeout 600 apt-get install -y -qq --no-install-recommends \
-        "${missing[@]}" >/dev/null
+    timeout 900 "$root/scripts/deps.sh" cups printer-driver-cups-pdf
 }
 
 start_scheduler() {

@@ -48,8 +48,7 @@ int main(int argc, char** argv) {
         const pbk::AppendOutcome outcome =
             pbk::recordFeedback(file, QDateTime::currentDateTime(), u"Writer "_s + id, comment);
         if (!outcome.appended()) {
-            std::fprintf(stderr, "record %d: %s (%d: %s)\n", n,
-                         qPrintable(pbk::feedbackOutcomeMessage(outcome)), int(outcome.result),
+            std::fprintf(stderr, "record %d: not appended (%d: %s)\n", n, int(outcome.result),
                          qPrintable(outcome.error));
             return 1;
         }

@@ -1,4 +1,5 @@
 #include "platform/Twips.h"
+#include "support/DrawnLayouts.h"
 #include "support/TestFiles.h"
 #include "support/WindowFixture.h"
 #include "windows/PBK1-4.h"
@@ -31,8 +32,7 @@ private slots:
 };
 
 void TestAboutWindow::cleanup() {
-    for (QWidget* window : QApplication::topLevelWidgets())
-        QVERIFY(!window->isVisible());
+    QVERIFY(test::noWindowLeft());
 }
 
 void TestAboutWindow::showsTheInformationText_data() {
@@ -99,7 +99,7 @@ void TestAboutWindow::isAFixedDialogWithContinue() {
     QCOMPARE(form->windowTitle(), u"About PBK"_s);
     QVERIFY(!form->windowIcon().isNull());
     QCOMPARE(form->palette().color(QPalette::Window), QColor(192, 192, 192));
-    QCOMPARE(form->size(), QSize(twipsToPixels(form, 4980), twipsToPixels(form, 3996)));
+    QCOMPARE(form->size(), test::drawnSize(form, u"Form6"_s));
     QCOMPARE(form->minimumSize(), form->size());
     QCOMPARE(form->maximumSize(), form->size());
     const Qt::WindowFlags flags = form->windowFlags();
@@ -132,8 +132,7 @@ void TestAboutWindow::scrollsATextLongerThanItsLabel() {
     Form6* form = f.director.showAbout();
     QVERIFY(QTest::qWaitForWindowExposed(form));
     const Form6Definition& ui = form->controls();
-    QCOMPARE(ui.Label2Area->geometry(), QRect(twipsToPixels(form, 120), twipsToPixels(form, 480),
-                                              twipsToPixels(form, 4692), twipsToPixels(form, 2532)));
+    QCOMPARE(ui.Label2Area->geometry(), test::drawnRect(form, u"Form6 Label2Area"));
     QTRY_VERIFY(ui.Label2Area->verticalScrollBar()->maximum() > 0);
     QTRY_VERIFY(ui.Label2Area->horizontalScrollBar()->maximum() > 0);
     // Scrolled to the end, the last line is inside the visible area.

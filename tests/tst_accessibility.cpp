@@ -3,6 +3,7 @@
 
 #include "platform/Dialogs.h"
 #include "support/ServiceFixture.h"
+#include "support/WindowChecks.h"
 #include "windows/FORM8.h"
 #include "windows/PBK1.h"
 
@@ -111,7 +112,7 @@ private slots:
 };
 
 void TestAccessibility::cleanup() {
-    QTRY_VERIFY(QApplication::topLevelWidgets().isEmpty());
+    QVERIFY(test::noWindowLeft());
 }
 
 void TestAccessibility::everyFocusableControlHasAName_data() {

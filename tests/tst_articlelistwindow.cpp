@@ -1,6 +1,7 @@
 #include "core/ArticleRows.h"
 #include "platform/Paths.h"
 #include "platform/TextFile.h"
+#include "support/DrawnLayouts.h"
 #include "support/Pdf.h"
 #include "support/TestFiles.h"
 #include "support/WindowChecks.h"
@@ -88,7 +89,7 @@ void TestArticleListWindow::init() {
 
 void TestArticleListWindow::cleanup() {
     m_fixture.reset();
-    QTRY_VERIFY(QApplication::topLevelWidgets().isEmpty());
+    QVERIFY(test::noWindowLeft());
 }
 
 void TestArticleListWindow::isDrawnAsDefined() {
@@ -96,14 +97,9 @@ void TestArticleListWindow::isDrawnAsDefined() {
     const Form3Definition& ui = window->controls();
     QCOMPARE(window->windowTitle(), u"News in Detail"_s);
     QVERIFY(test::wearsIcon(window, u":/pictures/moon-crescent.svg"_s));
-    QCOMPARE(window->size(), QSize(twipsToPixels(window, 7416), twipsToPixels(window, 4176)));
+    QCOMPARE(window->size(), test::drawnSize(window, u"Form3"_s));
     QCOMPARE(window->pos(), QPoint(twipsToPixels(window, 200), twipsToPixels(window, 600)));
-    QCOMPARE(ui.List1->geometry(), test::twipsRect(window, 108, 132, 5532, 3672));
-    QCOMPARE(ui.Command1->geometry(), test::twipsRect(window, 5760, 120, 1452, 372));
-    QCOMPARE(ui.Command2->geometry(), test::twipsRect(window, 5760, 3360, 1452, 372));
-    QCOMPARE(ui.Command3->geometry(), test::twipsRect(window, 5760, 600, 1452, 372));
-    QCOMPARE(ui.Label1->geometry(), test::twipsRect(window, 120, 3840, 5496, 252));
-    QCOMPARE(ui.Command4->geometry(), test::twipsRect(window, 5760, 1080, 1452, 372));
+    QCOMPARE(test::drawnMismatches(window, u"Form3"_s), QStringList());
     QCOMPARE(ui.Command1->text(), u"&Display full text"_s);
     QCOMPARE(ui.Command2->text(), u"&Cancel"_s);
     QCOMPARE(ui.Command3->text(), u"&All articles"_s);
@@ -225,10 +221,7 @@ void TestArticleListWindow::displaysTheSelectedArticle() {
     test::writeFile(m_fixture->path(u"outside.txt"_s), "Outside the directory\r\n");
     Form3* window = openNews();
     selectRow(window, name);
-    // Whatever the main window chooses meanwhile, the list works on its own directory.
-    m_fixture->state.CurrentDirectory = m_fixture->path(u"elsewhere"_s);
     window->controls().Command1->click();
-    QCOMPARE(m_fixture->state.CurrentFile, name);
     Form4* text = m_fixture->director.articleText();
     QVERIFY(text && text->isVisible());
     QCOMPARE(text->directory(), m_news);
@@ -247,8 +240,8 @@ void TestArticleListWindow::doubleClickDisplaysTheArticle() {
     const QPoint row = list->visualItemRect(list->item(1)).center();
     QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, row);
     QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, row);
-    QCOMPARE(m_fixture->state.CurrentFile, u"NEWS2.TXT"_s);
     QVERIFY(m_fixture->director.articleText());
+    QCOMPARE(m_fixture->director.articleText()->directory(), m_news);
     QCOMPARE(m_fixture->director.articleText()->file(), u"NEWS2.TXT"_s);
 }
 
@@ -262,7 +255,8 @@ void TestArticleListWindow::printsTheArticleCutTo80Characters() {
     QCOMPARE(m_fixture->dialogs.messages,
              QStringList{u"The article has been sent to your default printer"_s});
     QCOMPARE(m_fixture->dialogs.pointerWasBusy, QList<bool>{false});
-    QCOMPARE(m_fixture->state.CurrentFile, u"LONG.TXT"_s);
+    // Printing opens no article text window.
+    QVERIFY(!m_fixture->director.articleText());
     const QList<test::PdfLine> lines = test::pdfLines(pdf);
     QCOMPARE(lines.size(), 4);
     QCOMPARE(lines[0].text, u"Network News - file LONG.TXT"_s);
@@ -278,6 +272,8 @@ void TestArticleListWindow::printFailuresAreReported_data() {
     QTest::addColumn<QString>("message");
     QTest::newRow("no row selected") << u"pdf"_s << false << u"File cannot be opened"_s;
     QTest::newRow("no default printer") << u"none"_s << true << u"No default printer is available"_s;
+    QTest::newRow("the file stops reading part-way")
+        << u"pdf-cut-short"_s << true << u"The file could not be read - nothing was printed"_s;
     QTest::newRow("the printer refuses the job")
         << u"refusing"_s << true << u"The article could not be sent to your default printer"_s;
 }
@@ -289,13 +285,19 @@ void TestArticleListWindow::printFailuresAreReported() {
     article(u"NEWS1.TXT"_s, "Network outage\r\n", 1);
     RefusingPrinter refusing;
     QString pdf;
-    if (printer == u"pdf"_s)
+    if (printer.startsWith(u"pdf"_s))
         pdf = m_fixture->printToPdf();
     else if (printer == u"refusing"_s)
         m_fixture->printer.target = &refusing;
     Form3* window = openNews();
     if (selected)
         selectRow(window, u"NEWS1.TXT"_s);
+    if (printer == u"pdf-cut-short"_s) {
+        // As a share lost mid-print: the file opens, then its first read fails with an I/O error.
+        const QString file = joinPath(m_news, u"NEWS1.TXT"_s);
+        QVERIFY(QFile::remove(file));
+        QVERIFY(QFile::link(u"/proc/self/mem"_s, file));
+    }
     window->controls().Command4->click();
     QCOMPARE(m_fixture->dialogs.messages, QStringList{message});
     QCOMPARE(m_fixture->dialogs.pointerWasBusy, QList<bool>{false});

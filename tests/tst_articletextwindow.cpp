@@ -1,5 +1,6 @@
 #include "platform/Paths.h"
 #include "platform/TextFile.h"
+#include "support/DrawnLayouts.h"
 #include "support/Pdf.h"
 #include "support/TestFiles.h"
 #include "support/WindowChecks.h"
@@ -71,7 +72,7 @@ void TestArticleTextWindow::init() {
 
 void TestArticleTextWindow::cleanup() {
     m_fixture.reset();
-    QTRY_VERIFY(QApplication::topLevelWidgets().isEmpty());
+    QVERIFY(test::noWindowLeft());
 }
 
 void TestArticleTextWindow::isDrawnAsDefined() {
@@ -80,12 +81,9 @@ void TestArticleTextWindow::isDrawnAsDefined() {
     // Empty to the eye; what the title bar shows is checked on a real X server.
     QCOMPARE(window->windowTitle().trimmed(), QString());
     QVERIFY(test::wearsIcon(window, u":/pictures/moon-half.svg"_s));
-    QCOMPARE(window->size(), QSize(twipsToPixels(window, 7380), twipsToPixels(window, 5232)));
+    QCOMPARE(window->size(), test::drawnSize(window, u"Form4"_s));
     QCOMPARE(window->pos(), QPoint(twipsToPixels(window, 200), twipsToPixels(window, 600)));
-    QCOMPARE(ui.Text1->geometry(), test::twipsRect(window, 120, 120, 7092, 4332));
-    QCOMPARE(ui.Command1->geometry(), test::twipsRect(window, 3360, 4560, 972, 492));
-    QCOMPARE(ui.Command2->geometry(), test::twipsRect(window, 1200, 4560, 972, 492));
-    QCOMPARE(ui.Command3->geometry(), test::twipsRect(window, 120, 4560, 972, 492));
+    QCOMPARE(test::drawnMismatches(window, u"Form4"_s), QStringList());
     QCOMPARE(ui.Command1->text(), u"&Cancel"_s);
     QCOMPARE(ui.Command2->text(), u"&Update"_s);
     QCOMPARE(ui.Command3->text(), u"&Print"_s);

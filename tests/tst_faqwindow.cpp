@@ -1,5 +1,5 @@
+#include "support/DrawnLayouts.h"
 #include "support/Pdf.h"
-#include "support/RowTexts.h"
 #include "support/TestFiles.h"
 #include "support/WindowFixture.h"
 #include "windows/PBK1-2-1.h"
@@ -34,7 +34,7 @@ struct FaqFixture : test::WindowFixture {
 };
 
 QStringList rowsOf(const Form7* form) {
-    return test::rowTexts(form->controls().List1->rows());
+    return test::listedTexts(form->controls().List1);
 }
 
 void select(Form7* form, const QString& row) {
@@ -98,8 +98,7 @@ private slots:
 
 void TestFaqWindow::cleanup() {
     // Every test closes what it opened.
-    for (const QWidget* window : QApplication::topLevelWidgets())
-        QVERIFY2(!window->isVisible(), qPrintable(window->windowTitle()));
+    QVERIFY(test::noWindowLeft());
 }
 
 void TestFaqWindow::opensAsDrawn() {
@@ -115,19 +114,9 @@ void TestFaqWindow::opensAsDrawn() {
     QCOMPARE(twipsToPixels(form, 15), 1);
     QCOMPARE(twipsToPixels(form, 7404), 494);
     QCOMPARE(form->size(), QSize(494, 278));
+    QCOMPARE(form->size(), test::drawnSize(form, u"Form7"_s));
     QCOMPARE(ui.List1->geometry(), QRect(8, 8, 369, 245));
-    const auto twips = [form](int left, int top, int width, int height) {
-        return QRect(twipsToPixels(form, left), twipsToPixels(form, top), twipsToPixels(form, width),
-                     twipsToPixels(form, height));
-    };
-    QCOMPARE(ui.List1->geometry(), twips(120, 120, 5532, 3672));
-    QCOMPARE(ui.Command1->geometry(), twips(5760, 120, 1452, 372));
-    QCOMPARE(ui.Command4->geometry(), twips(5760, 600, 1452, 372));
-    QCOMPARE(ui.Command3->geometry(), twips(5760, 1080, 1452, 372));
-    QCOMPARE(ui.Command5->geometry(), twips(5760, 1560, 1452, 372));
-    QCOMPARE(ui.Check1->geometry(), twips(5760, 2040, 1572, 372));
-    QCOMPARE(ui.Command2->geometry(), twips(5760, 3360, 1452, 372));
-    QCOMPARE(ui.Label1->geometry(), twips(120, 3840, 2652, 252));
+    QCOMPARE(test::drawnMismatches(form, u"Form7"_s), QStringList());
     QCOMPARE(ui.Command1->text(), u"&Display full text"_s);
     QCOMPARE(ui.Command4->text(), u"&Print FAQ"_s);
     QCOMPARE(ui.Command3->text(), u"&Search"_s);
@@ -357,21 +346,18 @@ void TestFaqWindow::displaysTheSelectedQuestion() {
     FaqFixture f;
     f.question(u"FAQ1.TXT"_s, "Printers (HP)\r\nUse the HP paper.\r\n");
     f.question(u"FAQ2.TXT"_s, "Printing\r\n");
-    f.state.CurrentFile = u"before"_s;
     Form7* form = f.open();
     QVERIFY(QTest::qWaitForWindowExposed(form));
 
     // Nothing selected: nothing happens.
     form->controls().Command1->click();
     QVERIFY(!f.director.articleText());
-    QCOMPARE(f.state.CurrentFile, u"before"_s);
 
     select(form, u"Printers (HP) (FAQ1)"_s);
     form->controls().Command1->click();
     QVERIFY(f.director.articleText());
     QCOMPARE(f.director.articleText()->directory(), f.faq);
     QCOMPARE(f.director.articleText()->file(), u"FAQ1.TXT"_s);
-    QCOMPARE(f.state.CurrentFile, u"FAQ1.TXT"_s);
 
     // A double click on a row does the same.
     const SortedListBox* list = form->controls().List1;
@@ -379,8 +365,8 @@ void TestFaqWindow::displaysTheSelectedQuestion() {
     // As the system delivers it: a click, then the double-click event.
     QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, second.center());
     QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, second.center());
+    QCOMPARE(f.director.articleText()->directory(), f.faq);
     QCOMPARE(f.director.articleText()->file(), u"FAQ2.TXT"_s);
-    QCOMPARE(f.state.CurrentFile, u"FAQ2.TXT"_s);
     QVERIFY(f.dialogs.messages.isEmpty());
     f.director.closeAll();
 }
@@ -471,7 +457,8 @@ void TestFaqWindow::printsTheSelectedQuestion() {
 
     QCOMPARE(f.dialogs.messages, QStringList{u"The article has been sent to your default printer"_s});
     QCOMPARE(f.dialogs.pointerWasBusy, QList<bool>{false});
-    QCOMPARE(f.state.CurrentFile, u"FAQ1.TXT"_s);
+    // Printing opens no article text window.
+    QVERIFY(!f.director.articleText());
     const QList<test::PdfLine> lines = test::pdfLines(pdf);
     QCOMPARE(lines.size(), 4);
     QCOMPARE(lines[0].text, u"Network News - file FAQ1.TXT"_s);
@@ -490,9 +477,8 @@ void TestFaqWindow::printSaysWhatWentWrong() {
     Form7* form = f.open();
 
     // No row selected: there is no file to open.
-    f.state.CurrentFile = u"before"_s;
     form->controls().Command4->click();
-    QCOMPARE(f.state.CurrentFile, QString());
+    QVERIFY(!f.director.articleText());
 
     // No default printer: never a claim of success.
     select(form, u"Printing (FAQ2)"_s);
@@ -518,8 +504,6 @@ void TestFaqWindow::keepsItsOwnDirectoryAndTitle() {
     const QString news = f.path(u"news"_s);
     test::writeFile(news + u"/NEWS1.TXT"_s, "Outage\r\n");
     Form7* form = f.open();
-    f.state.CurrentTitle = u"News in Detail"_s;
-    f.state.CurrentDirectory = news;
     f.director.showArticleList(u"News in Detail"_s, news);
 
     form->controls().Command5->click();

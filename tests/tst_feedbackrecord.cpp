@@ -96,11 +96,8 @@ void TestFeedbackRecord::saysWhenTheRecordCouldNotBeWritten() {
         [&] {
             const AppendOutcome outcome =
                 recordFeedback(file, kFifthOfMarch, u"Ann Smith"_s, QString(400, u'x'));
-            return feedbackOutcomeMessage(outcome) == u"Sorry - your comment could not be written to the "
-                                                      u"feedback file (File too large) - "
-                                                      u"nothing was recorded"_s
-                       ? 0
-                       : 1;
+            return outcome.result == AppendOutcome::WriteFailed && outcome.error == u"File too large"_s ? 0
+                                                                                                        : 1;
         },
         {.fileSizeLimit = earlier.size() + 100});
     QCOMPARE(exitCode, 0);

@@ -1,3 +1,4 @@
+#include "support/DrawnLayouts.h"
 #include "support/TestFiles.h"
 #include "support/WindowFixture.h"
 
@@ -25,6 +26,7 @@ private slots:
     void refusesAnEmptyComment();
     void failedAppendKeepsTheComment_data();
     void failedAppendKeepsTheComment();
+    void saysWhenTheRecordCouldNotBeWritten();
     void clearEmptiesTheBoxAndWritesNothing();
     void cancelDiscardsTheComment();
     void sharedAccessKeyClicksNeither();
@@ -37,11 +39,6 @@ namespace {
 
 const QDateTime kFifthOfMarch(QDate(1996, 3, 5), QTime(14, 7, 31));
 const QByteArray kSeparator = "-------------------------------------\r\n";
-
-QRect twipsRect(const QWidget* widget, int left, int top, int width, int height) {
-    return QRect(twipsToPixels(widget, left), twipsToPixels(widget, top), twipsToPixels(widget, width),
-                 twipsToPixels(widget, height));
-}
 
 void prepare(test::WindowFixture& f, bool administrator = false) {
     f.state.settings.FeedbackFile = f.path(u"comments/feedback.txt"_s);
@@ -65,17 +62,12 @@ void TestFeedbackWindow::isDrawnAsDefined() {
     const Form5Definition& ui = window->controls();
     QCOMPARE(window->windowTitle(), u"User Feedback"_s);
     QVERIFY(!window->windowIcon().pixmap(32, 32).isNull());
-    QCOMPARE(window->size(), QSize(twipsToPixels(window, 7380), twipsToPixels(window, 2808)));
-
-    QCOMPARE(ui.Text1->geometry(), twipsRect(window, 120, 360, 6012, 2052));
-    QCOMPARE(ui.Label1->geometry(), twipsRect(window, 120, 120, 3132, 252));
-    QCOMPARE(ui.Label2->geometry(), twipsRect(window, 120, 2520, 4812, 252));
+    QCOMPARE(window->size(), test::drawnSize(window, u"Form5"_s));
+    QCOMPARE(test::drawnMismatches(window, u"Form5"_s), QStringList());
     const QList<QPushButton*> buttons{ui.Command1, ui.Command2, ui.Command3, ui.Command4};
     const QStringList captions{u"&Submit"_s, u"&Clear"_s, u"&Cancel"_s, u"&View"_s};
-    for (int i = 0; i < buttons.size(); ++i) {
+    for (int i = 0; i < buttons.size(); ++i)
         QCOMPARE(buttons[i]->text(), captions[i]);
-        QCOMPARE(buttons[i]->geometry(), twipsRect(window, 6240, 360 + 480 * i, 972, 372));
-    }
     QCOMPARE(ui.Label1->text(), u"Enter your comment(s) here:"_s);
     QCOMPARE(ui.Label2->text(), u"All comments will be reviewed and actioned were relevant"_s);
 
@@ -217,6 +209,17 @@ void TestFeedbackWindow::failedAppendKeepsTheComment() {
         QCOMPARE(test::readBytes(f.state.settings.FeedbackFile), legacy);
 }
 
+// A disk that fills up during the record (the append's own test makes one): the user is told that nothing
+// was written, with the system's reason, not that the file could not be opened.
+void TestFeedbackWindow::saysWhenTheRecordCouldNotBeWritten() {
+    AppendOutcome outcome;
+    outcome.result = AppendOutcome::WriteFailed;
+    outcome.error = u"File too large"_s;
+    QCOMPARE(feedbackOutcomeMessage(outcome),
+             u"Sorry - your comment could not be written to the feedback file (File too large) - nothing was "
+             u"recorded"_s);
+}
+
 void TestFeedbackWindow::clearEmptiesTheBoxAndWritesNothing() {
     test::WindowFixture f;
     prepare(f);
@@ -264,13 +267,11 @@ void TestFeedbackWindow::sharedAccessKeyClicksNeither() {
 void TestFeedbackWindow::viewSaysWhyTheFileCannotBeRead() {
     test::WindowFixture f;
     prepare(f, true);
-    f.state.CurrentDirectory = u"i:\\news\\notice"_s;
     Form5* window = f.director.showFeedback();
     window->controls().Command4->click();
     QCOMPARE(f.dialogs.messages, QStringList{u"Can't open "_s + f.state.settings.FeedbackFile +
                                              u" for viewing No such file or directory"_s});
     QVERIFY(!f.director.articleText());
-    QCOMPARE(f.state.CurrentDirectory, u"i:\\news\\notice"_s);
     QVERIFY(window->isVisible());
 }
 
@@ -286,16 +287,12 @@ void TestFeedbackWindow::viewOpensTheFeedbackFile() {
     prepare(f, true);
     const QString feedbackFile = f.state.settings.FeedbackFile;
     test::writeFile(feedbackFile, "Feedback recorded at: 05-Mar-96 14:07:31\r\n");
-    f.state.CurrentDirectory = u"i:\\news\\notice"_s;
-    f.state.CurrentFile = u"BIKES.TXT"_s;
     Form4* earlier =
         textWindowOpen ? f.director.showArticleText(u"i:\\news\\notice"_s, u"BIKES.TXT"_s) : nullptr;
 
     Form5* window = f.director.showFeedback();
     window->controls().Command4->click();
     QVERIFY(f.dialogs.messages.isEmpty());
-    QCOMPARE(f.state.CurrentDirectory, QString());
-    QCOMPARE(f.state.CurrentFile, feedbackFile);
     Form4* text = f.director.articleText();
     QVERIFY(text);
     if (earlier)

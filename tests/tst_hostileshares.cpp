@@ -1,5 +1,6 @@
 #include "support/ChildProcess.h"
 #include "support/ServiceFixture.h"
+#include "support/WindowChecks.h"
 #include "windows/FORM8.h"
 #include "windows/PBK1.h"
 
@@ -268,7 +269,7 @@ private:
 };
 
 void TestHostileShares::cleanup() {
-    QTRY_VERIFY(QApplication::topLevelWidgets().isEmpty());
+    QVERIFY(test::noWindowLeft());
 }
 
 void TestHostileShares::everyWindowCopes_data() {

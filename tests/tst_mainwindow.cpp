@@ -1,6 +1,7 @@
 #include "platform/DateFormat.h"
 #include "platform/Paths.h"
 #include "support/ServiceFixture.h"
+#include "support/WindowChecks.h"
 #include "windows/PBK1.h"
 
 #include <QApplication>
@@ -13,12 +14,7 @@ namespace {
 
 // The main window over the service files.
 struct MainWindowFixture : test::ServiceFixture {
-    MainWindowFixture() {
-        test::writeFile(path(u"empty-motd"_s), {});
-        state.CurrentTitle = u"earlier title"_s;
-        state.CurrentDirectory = u"earlier directory"_s;
-        state.CurrentFile = u"EARLIER.TXT"_s;
-    }
+    MainWindowFixture() { test::writeFile(path(u"empty-motd"_s), {}); }
 
     Form1 form{state, services, director};
 };
@@ -63,7 +59,7 @@ private slots:
 };
 
 void TestMainWindow::cleanup() {
-    QTRY_VERIFY(QApplication::topLevelWidgets().isEmpty());
+    QVERIFY(test::noWindowLeft());
 }
 
 void TestMainWindow::commands_data() {
@@ -160,13 +156,7 @@ void TestMainWindow::commands() {
     QCOMPARE(f.dialogs.pointerWasBusy, QList<bool>(f.dialogs.messages.size(), false));
     QCOMPARE(f.openWindows(), window.isEmpty() ? QStringList() : QStringList{window});
     QCOMPARE(f.form.cursor().shape(), Qt::ArrowCursor);
-    QCOMPARE(f.state.CurrentFile, u"EARLIER.TXT"_s);
-    if (title.isEmpty()) {
-        QCOMPARE(f.state.CurrentTitle, u"earlier title"_s);
-        QCOMPARE(f.state.CurrentDirectory, u"earlier directory"_s);
-    } else {
-        QCOMPARE(f.state.CurrentTitle, title);
-        QCOMPARE(f.state.CurrentDirectory, *setting);
+    if (!title.isEmpty()) {
         // The window keeps its own copy; the list was built under the hourglass.
         const auto [ownTitle, ownDirectory] =
             window == u"faq"_s

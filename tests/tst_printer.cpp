@@ -107,8 +107,6 @@ void TestPrinter::dropsTheJobWhenTheFileFailsMidRead() {
     QtPrinter printer(pdf);
     QCOMPARE(printFile(printer, u"Heading"_s, NativePath(u"/proc/self/mem"_s)), PrintResult::ReadFailed);
     QVERIFY(!QFile::exists(pdf));
-    QCOMPARE(printResultMessage(PrintResult::ReadFailed, articlePrintMessages()),
-             u"The file could not be read - nothing was printed"_s);
 }
 
 void TestPrinter::saysWhenThereIsNoPrinter() {

@@ -2,7 +2,6 @@
 // FAQ with its searches, and Today's News, each through a smbnetfs mount of the share that the test command
 // serves with Samba. The fixtures are laid on the server's own disk, where the support staff's files are.
 
-#include "support/RowTexts.h"
 #include "support/Share.h"
 #include "support/TestFiles.h"
 #include "support/WindowChecks.h"
@@ -51,7 +50,7 @@ void TestShareReading::initTestCase() {
 }
 
 void TestShareReading::cleanup() {
-    QTRY_VERIFY(QApplication::topLevelWidgets().isEmpty());
+    QVERIFY(test::noWindowLeft());
 }
 
 void TestShareReading::serviceButtonsReachTheShare_data() {
@@ -212,14 +211,14 @@ void TestShareReading::faqListsSearchesAndDisplays() {
     f.state.settings.FaqDirectory = folder.onMount(1, u"faq"_s);
     Form7* form = f.director.showFaq(u"Frequently Asked Questions"_s, folder.onMount(1, u"faq"_s));
     const Form7Definition& ui = form->controls();
-    QCOMPARE(test::rowTexts(ui.List1->rows()),
+    QCOMPARE(test::listedTexts(ui.List1),
              (QStringList{u"How do I map a drive? (faq1)"_s, u"Mail quota (faq3)"_s,
                           u"Printing in colour (FAQ2)"_s, u"Why is the printer slow? (Faq10)"_s}));
     QCOMPARE(ui.Label1->text(), u"Questions asked:  4"_s);
 
     f.dialogs.inputs.append(u"print"_s);
     ui.Command3->click();
-    QCOMPARE(test::rowTexts(ui.List1->rows()),
+    QCOMPARE(test::listedTexts(ui.List1),
              (QStringList{u"Printing in colour (FAQ2)"_s, u"Why is the printer slow? (Faq10)"_s}));
     ui.Command5->click();
     QCOMPARE(ui.List1->count(), 4);
@@ -229,16 +228,16 @@ void TestShareReading::faqListsSearchesAndDisplays() {
     ui.Check1->setChecked(true);
     f.dialogs.inputs.append(u"queue"_s);
     ui.Command3->click();
-    QCOMPARE(test::rowTexts(ui.List1->rows()),
+    QCOMPARE(test::listedTexts(ui.List1),
              (QStringList{u"Printing in colour (FAQ2)"_s, u"Why is the printer slow? (Faq10)"_s}));
     f.dialogs.inputs.append(u"JOBS"_s);
     ui.Command3->click();
-    QCOMPARE(test::rowTexts(ui.List1->rows()), QStringList{u"Why is the printer slow? (Faq10)"_s});
+    QCOMPARE(test::listedTexts(ui.List1), QStringList{u"Why is the printer slow? (Faq10)"_s});
     QCOMPARE(ui.Label1->text(), u"Questions matching:  1"_s);
     ui.Command5->click();
     f.dialogs.inputs.append(u"explorer"_s);
     ui.Command3->click();
-    QCOMPARE(test::rowTexts(ui.List1->rows()), QStringList{u"How do I map a drive? (faq1)"_s});
+    QCOMPARE(test::listedTexts(ui.List1), QStringList{u"How do I map a drive? (faq1)"_s});
 
     ui.List1->setCurrentRow(0);
     ui.Command1->click();

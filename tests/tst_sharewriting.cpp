@@ -6,6 +6,7 @@
 #include "support/FeedbackWriters.h"
 #include "support/Share.h"
 #include "support/TestFiles.h"
+#include "support/WindowChecks.h"
 #include "support/WindowFixture.h"
 #include "windows/PBK1-2-1.h"
 #include "windows/PBK1-3.h"
@@ -60,7 +61,7 @@ void TestShareWriting::initTestCase() {
 }
 
 void TestShareWriting::cleanup() {
-    QTRY_VERIFY(QApplication::topLevelWidgets().isEmpty());
+    QVERIFY(test::noWindowLeft());
 }
 
 QStringList TestShareWriting::updateArticle(const test::ShareFolder& folder) {

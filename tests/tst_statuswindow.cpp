@@ -1,6 +1,7 @@
 #include "app/Startup.h"
 #include "platform/Twips.h"
 #include "support/TestFiles.h"
+#include "support/WindowChecks.h"
 #include "support/WindowFixture.h"
 #include "windows/FORM8.h"
 #include "windows/PBK1.h"
@@ -67,8 +68,7 @@ private slots:
 };
 
 void TestStatusWindow::cleanup() {
-    for (QWidget* window : QApplication::topLevelWidgets())
-        QVERIFY2(!window->isVisible(), qPrintable(window->objectName()));
+    QVERIFY(test::noWindowLeft());
 }
 
 void TestStatusWindow::coloursTheStampOfToday_data() {

@@ -1,5 +1,6 @@
 #include "platform/DateFormat.h"
 #include "platform/TextFile.h"
+#include "support/DrawnLayouts.h"
 #include "support/TestFiles.h"
 #include "support/WindowChecks.h"
 #include "support/WindowFixture.h"
@@ -43,7 +44,7 @@ void TestTodayNewsWindow::init() {
 
 void TestTodayNewsWindow::cleanup() {
     m_fixture.reset();
-    QTRY_VERIFY(QApplication::topLevelWidgets().isEmpty());
+    QVERIFY(test::noWindowLeft());
 }
 
 void TestTodayNewsWindow::isDrawnAsDefined() {
@@ -52,10 +53,9 @@ void TestTodayNewsWindow::isDrawnAsDefined() {
     const Form2Definition& ui = window->controls();
     QCOMPARE(window->windowTitle(), u"Today's News"_s);
     QVERIFY(test::wearsIcon(window, u":/pictures/moon-new.svg"_s));
-    QCOMPARE(window->size(), QSize(twipsToPixels(window, 7368), twipsToPixels(window, 4392)));
+    QCOMPARE(window->size(), test::drawnSize(window, u"Form2"_s));
     QCOMPARE(window->pos(), QPoint(twipsToPixels(window, 200), twipsToPixels(window, 600)));
-    QCOMPARE(ui.Text1->geometry(), test::twipsRect(window, 120, 120, 7092, 3732));
-    QCOMPARE(ui.Command1->geometry(), test::twipsRect(window, 3360, 3960, 972, 372));
+    QCOMPARE(test::drawnMismatches(window, u"Form2"_s), QStringList());
     QCOMPARE(ui.Command1->text(), u"&Cancel"_s);
     QCOMPARE(ui.Text1->wordWrapMode(), QTextOption::WordWrap);
     QCOMPARE(ui.Text1->lineWrapMode(), QPlainTextEdit::WidgetWidth);

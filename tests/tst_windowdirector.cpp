@@ -1,4 +1,5 @@
 #include "support/ServiceFixture.h"
+#include "support/WindowChecks.h"
 
 #include <QApplication>
 #include <QPointer>
@@ -60,7 +61,7 @@ private slots:
 };
 
 void TestWindowDirector::cleanup() {
-    QTRY_VERIFY(QApplication::topLevelWidgets().isEmpty());
+    QVERIFY(test::noWindowLeft());
 }
 
 void TestWindowDirector::showingAgain_data() {

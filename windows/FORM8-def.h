@@ -3,6 +3,7 @@
 #include "platform/Fonts.h"
 #include "platform/SSPanel.h"
 #include "platform/Twips.h"
+#include "windows/Definition.h"
 
 #include <QLabel>
 #include <QWidget>
@@ -13,6 +14,9 @@ namespace pbk {
 // headings end at one right edge and the values start at one left edge. Nothing here takes the focus, and
 // no control passes a pointer movement on to the window: only the bare background removes the panel.
 struct Form8Definition {
+    static constexpr int ClientWidth = 4992;
+    static constexpr int ClientHeight = 1200;
+
     SSPanel* Panel3D2 = nullptr;
     QLabel* Label1 = nullptr;
     QLabel* Label2 = nullptr;
@@ -39,6 +43,15 @@ struct Form8Definition {
         Label6 = label(form, 2040, 660, 2772, dialogFont(), Qt::AlignLeft);
         // Reaches 12 twips below the window, which cuts its bottom edge off.
         Panel3D1 = panel(form, QStringLiteral("Point to remove"), 960, statedFont(7.8));
+
+        nameControls({{Panel3D2, "Panel3D2"},
+                      {Label1, "Label1"},
+                      {Label2, "Label2"},
+                      {Label3, "Label3"},
+                      {Label4, "Label4"},
+                      {Label5, "Label5"},
+                      {Label6, "Label6"},
+                      {Panel3D1, "Panel3D1"}});
     }
 
 private:

@@ -17,11 +17,10 @@ QString countText(int count) {
 
 } // namespace
 
-Form8::Form8(AppState& state, Services& services, WindowDirector& director)
+Form8::Form8(AppState& state, Services& services)
     : QWidget(nullptr, Qt::FramelessWindowHint | Qt::Tool | Qt::WindowDoesNotAcceptFocus)
     , m_state(state)
-    , m_services(services)
-    , m_director(director) {
+    , m_services(services) {
     setAttribute(Qt::WA_ShowWithoutActivating);
     setFocusPolicy(Qt::NoFocus);
     m_ui.setup(this);
@@ -30,7 +29,7 @@ Form8::Form8(AppState& state, Services& services, WindowDirector& director)
 }
 
 void Form8::load() {
-    placeWindow(this, 4992, 1200);
+    placeWindow(this, Form8Definition::ClientWidth, Form8Definition::ClientHeight);
     const Settings& settings = m_state.settings;
     const QDate today = m_services.clock.now().date();
 

@@ -1,5 +1,7 @@
 #pragma once
 
+// Form8 (FORM8): the start-up status panel.
+
 #include "app/AppState.h"
 #include "platform/Services.h"
 #include "windows/FORM8-def.h"
@@ -8,15 +10,13 @@
 
 namespace pbk {
 
-class WindowDirector;
-
 // The start-up status panel: the latest news stamp (red when dated today) and the numbers of new notices
 // and questions, written once. It has no frame and never takes the focus; the first pointer movement over
 // its bare background closes it.
 class Form8 : public QWidget {
     Q_OBJECT
 public:
-    Form8(AppState& state, Services& services, WindowDirector& director);
+    Form8(AppState& state, Services& services);
 
     const Form8Definition& controls() const { return m_ui; }
 
@@ -29,7 +29,6 @@ protected:
 private:
     AppState& m_state;
     Services& m_services;
-    WindowDirector& m_director;
     Form8Definition m_ui;
 };
 

@@ -2,6 +2,7 @@
 
 #include "platform/Fonts.h"
 #include "platform/Twips.h"
+#include "windows/Definition.h"
 #include "windows/TextBox.h"
 
 #include <QIcon>
@@ -13,6 +14,9 @@ namespace pbk {
 
 // The Today's News window as drawn: the news text box with "&Cancel" centred under it.
 struct Form2Definition {
+    static constexpr int ClientWidth = 7368;
+    static constexpr int ClientHeight = 4392;
+
     QPlainTextEdit* Text1 = nullptr;
     QPushButton* Command1 = nullptr;
 
@@ -26,6 +30,7 @@ struct Form2Definition {
         placeControl(Text1, 120, 120, 7092, 3732);
         Command1 = new QPushButton(QStringLiteral("&Cancel"), form);
         placeControl(Command1, 3360, 3960, 972, 372);
+        nameControls({{Text1, "Text1"}, {Command1, "Command1"}});
 
         QWidget::setTabOrder(Text1, Command1);
         Text1->setFocus();

@@ -6,17 +6,15 @@
 
 namespace pbk {
 
-Form2::Form2(AppState& state, Services& services, WindowDirector& director)
-    : m_state(state)
-    , m_services(services)
-    , m_director(director) {
+Form2::Form2(AppState& state)
+    : m_state(state) {
     m_ui.setup(this);
     pressButtonsWithReturn(this);
     connect(m_ui.Command1, &QPushButton::clicked, this, &QWidget::close);
 }
 
 void Form2::load() {
-    placeWindow(this, 7368, 4392);
+    placeWindow(this, Form2Definition::ClientWidth, Form2Definition::ClientHeight);
     m_ui.Text1->setPlainText(withLineFeeds(readTodayNews(m_state.settings.TodayFile)));
 }
 

@@ -1,20 +1,19 @@
 #pragma once
 
+// Form2 (PBK1-1): the Today's News window.
+
 #include "app/AppState.h"
-#include "platform/Services.h"
 #include "windows/PBK1-1-def.h"
 
 #include <QWidget>
 
 namespace pbk {
 
-class WindowDirector;
-
 // The Today's News window: the news file under a heading with its time. It is not refreshed while open.
 class Form2 : public QWidget {
     Q_OBJECT
 public:
-    Form2(AppState& state, Services& services, WindowDirector& director);
+    explicit Form2(AppState& state);
 
     const Form2Definition& controls() const { return m_ui; }
 
@@ -23,8 +22,6 @@ public:
 
 private:
     AppState& m_state;
-    Services& m_services;
-    WindowDirector& m_director;
     Form2Definition m_ui;
 };
 

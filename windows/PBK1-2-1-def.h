@@ -3,6 +3,7 @@
 #include "platform/Caption.h"
 #include "platform/Fonts.h"
 #include "platform/Twips.h"
+#include "windows/Definition.h"
 #include "windows/TextBox.h"
 
 #include <QIcon>
@@ -15,6 +16,9 @@ namespace pbk {
 // The article text window as drawn: the text box, and under it "&Print", "&Update", a gap, "&Cancel".
 // Its caption stays empty.
 struct Form4Definition {
+    static constexpr int ClientWidth = 7380;
+    static constexpr int ClientHeight = 5232;
+
     QPlainTextEdit* Text1 = nullptr;
     QPushButton* Command1 = nullptr;
     QPushButton* Command2 = nullptr;
@@ -36,6 +40,8 @@ struct Form4Definition {
         placeControl(Command2, 1200, 4560, 972, 492);
         Command3 = new QPushButton(QStringLiteral("&Print"), form);
         placeControl(Command3, 120, 4560, 972, 492);
+        nameControls(
+            {{Text1, "Text1"}, {Command1, "Command1"}, {Command2, "Command2"}, {Command3, "Command3"}});
 
         QWidget::setTabOrder(Text1, Command1);
         QWidget::setTabOrder(Command1, Command2);

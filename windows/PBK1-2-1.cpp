@@ -4,16 +4,15 @@
 #include "platform/FileSystem.h"
 #include "platform/Keyboard.h"
 #include "platform/Paths.h"
+#include "windows/PrintMessages.h"
 
 using namespace Qt::StringLiterals;
 
 namespace pbk {
 
-Form4::Form4(AppState& state, Services& services, WindowDirector& director, const QString& directory,
-             const QString& file)
+Form4::Form4(AppState& state, Services& services, const QString& directory, const QString& file)
     : m_state(state)
     , m_services(services)
-    , m_director(director)
     , m_directory(directory)
     , m_file(file) {
     m_ui.setup(this);
@@ -24,7 +23,7 @@ Form4::Form4(AppState& state, Services& services, WindowDirector& director, cons
 }
 
 void Form4::load() {
-    placeWindow(this, 7380, 5232);
+    placeWindow(this, Form4Definition::ClientWidth, Form4Definition::ClientHeight);
     if (!m_state.isAdministrator())
         m_ui.Command2->hide();
     readFile();

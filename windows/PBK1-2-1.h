@@ -1,5 +1,7 @@
 #pragma once
 
+// Form4 (PBK1-2-1): the article text window.
+
 #include "app/AppState.h"
 #include "core/ArticleUpdate.h"
 #include "platform/Services.h"
@@ -10,15 +12,12 @@
 
 namespace pbk {
 
-class WindowDirector;
-
 // The article text window: one file shown whole under its path, printed as stored, and rewritten with an
 // update stamp by an administrator. It works on the directory and file it was opened with.
 class Form4 : public QWidget {
     Q_OBJECT
 public:
-    Form4(AppState& state, Services& services, WindowDirector& director, const QString& directory,
-          const QString& file);
+    Form4(AppState& state, Services& services, const QString& directory, const QString& file);
 
     const Form4Definition& controls() const { return m_ui; }
 
@@ -46,7 +45,6 @@ private:
 
     AppState& m_state;
     Services& m_services;
-    WindowDirector& m_director;
     QString m_directory;
     QString m_file;
     Form4Definition m_ui;

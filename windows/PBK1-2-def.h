@@ -2,6 +2,7 @@
 
 #include "platform/Fonts.h"
 #include "platform/Twips.h"
+#include "windows/Definition.h"
 #include "windows/ListBox.h"
 
 #include <QIcon>
@@ -14,6 +15,9 @@ namespace pbk {
 // The article list window as drawn: the list with the count label under it, and a column of buttons at
 // the right ("&Display full text", "&All articles", "&Print article", then "&Cancel" at the foot).
 struct Form3Definition {
+    static constexpr int ClientWidth = 7416;
+    static constexpr int ClientHeight = 4176;
+
     ListBox* List1 = nullptr;
     QPushButton* Command1 = nullptr;
     QPushButton* Command2 = nullptr;
@@ -45,6 +49,12 @@ struct Form3Definition {
         placeControl(Label1, 120, 3840, 5496, 252);
         Command4 = new QPushButton(QStringLiteral("&Print article"), form);
         placeControl(Command4, 5760, 1080, 1452, 372);
+        nameControls({{List1, "List1"},
+                      {Command1, "Command1"},
+                      {Command2, "Command2"},
+                      {Command3, "Command3"},
+                      {Label1, "Label1"},
+                      {Command4, "Command4"}});
 
         // Keyboard order by tab index; the label never takes the focus.
         QWidget::setTabOrder(List1, Command1);

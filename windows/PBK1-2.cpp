@@ -3,8 +3,7 @@
 #include "core/ArticleRows.h"
 #include "platform/BusyPointer.h"
 #include "platform/Caption.h"
-#include "platform/Keyboard.h"
-#include "platform/Paths.h"
+#include "windows/ListWindow.h"
 #include "windows/WindowDirector.h"
 
 using namespace Qt::StringLiterals;
@@ -18,20 +17,13 @@ Form3::Form3(AppState& state, Services& services, WindowDirector& director, cons
     , m_director(director)
     , m_title(title)
     , m_directory(directory) {
-    m_ui.setup(this);
-    pressButtonsWithReturn(this);
-    connect(m_ui.Command1, &QPushButton::clicked, this, &Form3::displayFullText);
-    connect(m_ui.List1, &QListWidget::itemDoubleClicked, this, [this](QListWidgetItem* item) {
-        m_ui.List1->setCurrentItem(item);
-        displayFullText();
-    });
+    setUpListWindow(this, m_ui, &Form3::displayFullText);
     connect(m_ui.Command3, &QPushButton::clicked, this, &Form3::listAllArticles);
     connect(m_ui.Command4, &QPushButton::clicked, this, &Form3::printArticle);
-    connect(m_ui.Command2, &QPushButton::clicked, this, &QWidget::close);
 }
 
 void Form3::load() {
-    placeWindow(this, 7416, 4176);
+    placeWindow(this, Form3Definition::ClientWidth, Form3Definition::ClientHeight);
     setCaption(this, m_title);
     m_ui.List1->clear();
     // The same directory as the notice setting, to the letter, lists as the Notice Board.
@@ -42,7 +34,7 @@ void Form3::load() {
     const std::optional<QList<ArticleRow>> rows =
         articleRows(m_directory, recentSince(m_services.clock.now(), period));
     if (!rows) {
-        m_services.dialogs.message(this, u"Directory "_s + m_directory + u" cannot be found"_s);
+        m_services.dialogs.message(this, directoryNotFound(m_directory));
         return;
     }
     showRows(*rows);
@@ -58,8 +50,7 @@ QString Form3::selectedFileName() const {
 }
 
 void Form3::displayFullText() {
-    m_state.CurrentFile = selectedFileName();
-    m_director.showArticleText(m_directory, m_state.CurrentFile);
+    m_director.showArticleText(m_directory, selectedFileName());
 }
 
 void Form3::listAllArticles() {
@@ -68,7 +59,7 @@ void Form3::listAllArticles() {
     const std::optional<QList<ArticleRow>> rows = articleRows(m_directory, QDateTime());
     if (!rows) {
         busy.release();
-        m_services.dialogs.message(this, u"Directory "_s + m_directory + u" still cannot be found"_s);
+        m_services.dialogs.message(this, directoryNotFound(m_directory, true));
         return;
     }
     showRows(*rows);
@@ -77,13 +68,8 @@ void Form3::listAllArticles() {
 }
 
 void Form3::printArticle() {
-    BusyPointer busy(this);
-    const QString name = selectedFileName();
-    m_state.CurrentFile = name;
-    const PrintResult result = printFile(m_services.printer, u"Network News - file "_s + name,
-                                         NativePath::fromConfigured(m_directory).entry(name), 80);
-    busy.release();
-    m_services.dialogs.message(this, printResultMessage(result, articlePrintMessages()));
+    // With no row selected the printer is still asked first; the bare directory then does not open as a file.
+    printListedFile(this, m_services, m_directory, selectedFileName(), 80);
 }
 
 } // namespace pbk

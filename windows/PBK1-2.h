@@ -1,5 +1,7 @@
 #pragma once
 
+// Form3 (PBK1-2): the article list window.
+
 #include "app/AppState.h"
 #include "core/ArticleRows.h"
 #include "platform/Services.h"

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/Twips.h"
+#include "windows/Definition.h"
 
 #include <QIcon>
 #include <QLabel>
@@ -50,6 +51,13 @@ struct Form5Definition {
         Label2 = label(form, QStringLiteral("All comments will be reviewed and actioned were relevant"), 120,
                        2520, 4812);
         Command4 = button(form, QStringLiteral("&View"), 1800);
+        nameControls({{Text1, "Text1"},
+                      {Label1, "Label1"},
+                      {Command1, "Command1"},
+                      {Command2, "Command2"},
+                      {Command3, "Command3"},
+                      {Label2, "Label2"},
+                      {Command4, "Command4"}});
 
         // Keyboard order by tab index; labels never take the focus.
         QWidget::setTabOrder(Text1, Command1);

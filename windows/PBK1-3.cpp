@@ -10,6 +10,39 @@ using namespace Qt::StringLiterals;
 
 namespace pbk {
 
+namespace {
+
+// "Łóź" as "Ł ó ź": letters named one by one.
+QString spacedOut(const QString& letters) {
+    QStringList each;
+    for (qsizetype i = 0; i < letters.size(); ++i) {
+        const qsizetype length = letters.at(i).isHighSurrogate() && i + 1 < letters.size() ? 2 : 1;
+        each.append(letters.mid(i, length));
+        i += length - 1;
+    }
+    return each.join(u' ');
+}
+
+} // namespace
+
+QString feedbackOutcomeMessage(const AppendOutcome& outcome) {
+    switch (outcome.result) {
+    case AppendOutcome::Appended:
+        return u"Your feedback has been recorded"_s;
+    case AppendOutcome::WriteFailed:
+        return u"Sorry - your comment could not be written to the feedback file (%1) - nothing was recorded"_s
+            .arg(outcome.error);
+    case AppendOutcome::Unencodable:
+        return u"Sorry - the feedback file cannot store these letters of your comment: %1 - nothing was recorded"_s
+            .arg(spacedOut(outcome.missing));
+    case AppendOutcome::CannotOpen:
+    case AppendOutcome::Busy:
+        break;
+    }
+    // Another workstation holding the file past the wait is, to the user, a file that cannot be opened.
+    return u"Sorry - can't open the feedback file"_s;
+}
+
 Form5::Form5(AppState& state, Services& services, WindowDirector& director)
     : m_state(state)
     , m_services(services)
@@ -54,8 +87,6 @@ void Form5::view() {
         m_services.dialogs.message(this, u"Can't open "_s + path + u" for viewing "_s + error);
         return;
     }
-    m_state.CurrentDirectory = QString();
-    m_state.CurrentFile = path;
     // An article text window already showing another file is reloaded with this one.
     m_director.showArticleText(QString(), path);
 }

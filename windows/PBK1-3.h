@@ -1,6 +1,9 @@
 #pragma once
 
+// Form5 (PBK1-3): the feedback window.
+
 #include "app/AppState.h"
+#include "platform/AppendFile.h"
 #include "platform/Services.h"
 #include "windows/PBK1-3-def.h"
 
@@ -9,6 +12,10 @@
 namespace pbk {
 
 class WindowDirector;
+
+// What the feedback window tells the user after a Submit. The record and its file stay in core; the
+// window words the outcome.
+QString feedbackOutcomeMessage(const AppendOutcome& outcome);
 
 // The feedback window: a comment typed here is appended, stamped with the date, time and the user's name,
 // to the shared feedback file; an administrator can also open that file for reading.

@@ -2,6 +2,7 @@
 
 #include "platform/Fonts.h"
 #include "platform/Twips.h"
+#include "windows/Definition.h"
 
 #include <QFrame>
 #include <QIcon>
@@ -15,6 +16,9 @@ namespace pbk {
 // The About window as drawn: the name, the information text, a rule, Continue and the scan period line.
 // Positions are twips of the client area.
 struct Form6Definition {
+    static constexpr int ClientWidth = 4980;
+    static constexpr int ClientHeight = 3996;
+
     QLabel* Label1 = nullptr;
     QLabel* Label2 = nullptr;
     // Holds Label2 at the label's place, so that a text longer or wider than the label scrolls instead of
@@ -59,6 +63,12 @@ struct Form6Definition {
         Label7->setFont(dialogFont());
         Label7->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
         placeControl(Label7, 120, 3720, 4692, 276);
+        nameControls({{Label1, "Label1"},
+                      {Label2, "Label2"},
+                      {Label2Area, "Label2Area"},
+                      {Line1, "Line1"},
+                      {Command1, "Command1"},
+                      {Label7, "Label7"}});
 
         // Continue is the only control that takes the focus.
         Command1->setFocus();

@@ -32,19 +32,17 @@ QString informationText(const QString& path) {
 
 } // namespace
 
-Form6::Form6(AppState& state, Services& services, WindowDirector& director)
+Form6::Form6(AppState& state)
     : QWidget(nullptr, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::CustomizeWindowHint |
                            Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint)
-    , m_state(state)
-    , m_services(services)
-    , m_director(director) {
+    , m_state(state) {
     m_ui.setup(this);
     pressButtonsWithReturn(this);
     connect(m_ui.Command1, &QPushButton::clicked, this, &QWidget::close);
 }
 
 void Form6::load() {
-    placeWindow(this, 4980, 3996);
+    placeWindow(this, Form6Definition::ClientWidth, Form6Definition::ClientHeight);
     setFixedSize(size());
     m_ui.Label7->setText(u"News update scan period (mins): "_s + numberForm(m_state.settings.ScanPeriod));
     m_ui.Label2->setText(informationText(m_state.settings.AboutFile));

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "core/QuestionRows.h"
 #include "platform/Twips.h"
+#include "windows/Definition.h"
 #include "windows/ListBox.h"
 
 #include <QCheckBox>
@@ -12,58 +12,13 @@
 
 namespace pbk {
 
-// A sorted list box: it keeps its rows in the question order by itself. QListWidget's own sorting would
-// put every capital before every small letter, so the rows are sorted here, once per filling.
-class SortedListBox : public ListBox {
-public:
-    using ListBox::ListBox;
-
-    // The rows in their order, each with its file: kept beside the widget, so a search need not read
-    // thousands of rows back out of it.
-    const QList<QuestionRow>& rows() const { return m_rows; }
-
-    // Shows these rows in order; no row is selected afterwards.
-    void setRows(QList<QuestionRow> rows) {
-        sortQuestionRows(rows);
-        fill(rows);
-        m_listed = std::move(rows);
-    }
-
-    // Keeps only these rows, taken from the current ones in their order, in one step; the selected row
-    // stays selected when it is kept.
-    void keepRows(const QList<QuestionRow>& kept) {
-        const QListWidgetItem* selected = selectedRow();
-        const std::optional<QuestionRow> chosen =
-            selected ? std::optional<QuestionRow>({selected->text(), fileName(selected)}) : std::nullopt;
-        fill(kept);
-        if (chosen)
-            setCurrentRow(int(kept.indexOf(*chosen)));
-    }
-
-    // Empties the list and the rows kept beside it.
-    void clear() {
-        fill({});
-        m_listed.clear();
-    }
-
-private:
-    void fill(const QList<QuestionRow>& rows) {
-        QListWidget::clear();
-        addRows(rows);
-        m_rows = rows;
-    }
-
-    QList<QuestionRow> m_rows;
-    // The rows as last listed in full, kept while a search narrows the list until it is filled anew: a
-    // search of thousands of rows would otherwise spend more on freeing the rows it drops than on the
-    // search itself.
-    QList<QuestionRow> m_listed;
-};
-
 // The FAQ window as drawn: the list with the count under it, and at the right a column of buttons from
 // the top "&Display full text", "&Print FAQ", "&Search", "&Clear search", the check box, and "&Cancel" at
 // the foot. Positions are twips of the client area.
 struct Form7Definition {
+    static constexpr int ClientWidth = 7404;
+    static constexpr int ClientHeight = 4164;
+
     SortedListBox* List1 = nullptr;
     QPushButton* Command4 = nullptr;
     QPushButton* Command2 = nullptr;
@@ -92,6 +47,14 @@ struct Form7Definition {
         Check1 = new QCheckBox(QStringLiteral("Full text search"), form);
         Check1->setChecked(false);
         placeControl(Check1, 5760, 2040, 1572, 372);
+        nameControls({{List1, "List1"},
+                      {Command4, "Command4"},
+                      {Command2, "Command2"},
+                      {Command1, "Command1"},
+                      {Label1, "Label1"},
+                      {Command3, "Command3"},
+                      {Command5, "Command5"},
+                      {Check1, "Check1"}});
 
         // Keyboard order by tab index, which does not follow the column; the label never takes the focus.
         QWidget* const order[] = {List1, Command4, Command2, Command1, Command3, Command5, Check1};

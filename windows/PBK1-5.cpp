@@ -4,8 +4,8 @@
 #include "core/QuestionRows.h"
 #include "platform/BusyPointer.h"
 #include "platform/Caption.h"
-#include "platform/Keyboard.h"
-#include "platform/Paths.h"
+#include "windows/ListWindow.h"
+#include "windows/PrintMessages.h"
 #include "windows/WindowDirector.h"
 
 using namespace Qt::StringLiterals;
@@ -19,18 +19,14 @@ Form7::Form7(AppState& state, Services& services, WindowDirector& director, cons
     , m_director(director)
     , m_title(title)
     , m_directory(directory) {
-    m_ui.setup(this);
-    pressButtonsWithReturn(this);
-    connect(m_ui.Command1, &QPushButton::clicked, this, &Form7::displayFullText);
-    connect(m_ui.List1, &QListWidget::itemDoubleClicked, this, &Form7::displayFullText);
-    connect(m_ui.Command2, &QPushButton::clicked, this, &QWidget::close);
+    setUpListWindow(this, m_ui, &Form7::displayFullText);
     connect(m_ui.Command3, &QPushButton::clicked, this, &Form7::search);
     connect(m_ui.Command4, &QPushButton::clicked, this, &Form7::printFaq);
     connect(m_ui.Command5, &QPushButton::clicked, this, &Form7::clearSearch);
 }
 
 void Form7::load() {
-    placeWindow(this, 7404, 4164);
+    placeWindow(this, Form7Definition::ClientWidth, Form7Definition::ClientHeight);
     setCaption(this, m_title);
     BusyPointer busy(this);
     if (!fillFullList()) {
@@ -77,7 +73,7 @@ void Form7::clearSearch() {
     BusyPointer busy(this);
     if (!fillFullList()) {
         busy.release();
-        m_services.dialogs.message(this, u"Directory "_s + m_directory + u" cannot be found"_s);
+        m_services.dialogs.message(this, directoryNotFound(m_directory));
     }
 }
 
@@ -85,21 +81,16 @@ void Form7::displayFullText() {
     const QListWidgetItem* row = m_ui.List1->selectedRow();
     if (!row)
         return;
-    m_state.CurrentFile = ListBox::fileName(row);
-    m_director.showArticleText(m_directory, m_state.CurrentFile);
+    m_director.showArticleText(m_directory, ListBox::fileName(row));
 }
 
 void Form7::printFaq() {
-    BusyPointer busy(this);
     const QString name = ListBox::fileName(m_ui.List1->selectedRow());
-    m_state.CurrentFile = name;
-    // No row selected: nothing is opened and nothing would print.
-    const PrintResult result = name.isEmpty()
-                                   ? PrintResult::CannotOpen
-                                   : printFile(m_services.printer, u"Network News - file "_s + name,
-                                               NativePath::fromConfigured(m_directory).entry(name));
-    busy.release();
-    m_services.dialogs.message(this, printResultMessage(result, articlePrintMessages()));
+    // No row selected: nothing is opened and nothing would print, whatever the printer.
+    if (name.isEmpty())
+        m_services.dialogs.message(this, printResultMessage(PrintResult::CannotOpen, articlePrintMessages()));
+    else
+        printListedFile(this, m_services, m_directory, name);
 }
 
 } // namespace pbk

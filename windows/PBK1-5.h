@@ -1,5 +1,7 @@
 #pragma once
 
+// Form7 (PBK1-5): the FAQ window.
+
 #include "app/AppState.h"
 #include "platform/Services.h"
 #include "windows/PBK1-5-def.h"

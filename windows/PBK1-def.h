@@ -3,6 +3,7 @@
 #include "platform/Fonts.h"
 #include "platform/SSCommand.h"
 #include "platform/Twips.h"
+#include "windows/Definition.h"
 
 #include <QFrame>
 #include <QIcon>
@@ -11,13 +12,14 @@
 #include <QTimer>
 #include <QWidget>
 
-#include <utility>
-
 namespace pbk {
 
 // The main window as drawn: six picture buttons along the top, Exit with the two status lines beside it,
 // a rule, then the description line with "?" at its right end. Positions are twips of the client area.
 struct Form1Definition {
+    static constexpr int ClientWidth = 3360;
+    static constexpr int ClientHeight = 1500;
+
     QPushButton* Command7 = nullptr;
     QLabel* Label1 = nullptr;
     QLabel* Label2 = nullptr;
@@ -84,16 +86,22 @@ struct Form1Definition {
         Timer1 = new QTimer(form);
         Timer2 = new QTimer(form);
 
-        // Every control answers to its name.
-        const std::pair<QObject*, const char*> named[] = {
-            {Command7, "Command7"},     {Label1, "Label1"},         {Label2, "Label2"},
-            {Label3, "Label3"},         {Command8, "Command8"},     {Command3D1, "Command3D1"},
-            {Command3D2, "Command3D2"}, {Command3D3, "Command3D3"}, {Command3D4, "Command3D4"},
-            {Command3D5, "Command3D5"}, {Command3D6, "Command3D6"}, {Line1, "Line1"},
-            {Timer1, "Timer1"},         {Timer2, "Timer2"},
-        };
-        for (const auto& [control, name] : named)
-            control->setObjectName(QLatin1StringView(name));
+        nameControls({
+            {Command7, "Command7"},
+            {Label1, "Label1"},
+            {Label2, "Label2"},
+            {Label3, "Label3"},
+            {Command8, "Command8"},
+            {Command3D1, "Command3D1"},
+            {Command3D2, "Command3D2"},
+            {Command3D3, "Command3D3"},
+            {Command3D4, "Command3D4"},
+            {Command3D5, "Command3D5"},
+            {Command3D6, "Command3D6"},
+            {Line1, "Line1"},
+            {Timer1, "Timer1"},
+            {Timer2, "Timer2"},
+        });
 
         // Keyboard order by tab index; labels never take the focus.
         QWidget::setTabOrder(Command7, Command8);

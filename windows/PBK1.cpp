@@ -79,8 +79,6 @@ void Form1::openList(const QString& title, const QString& directory, const QStri
     }
     // A list window that is not open reads every article while it loads.
     BusyPointer busy(this);
-    m_state.CurrentTitle = title;
-    m_state.CurrentDirectory = directory;
     (m_director.*show)(title, directory);
 }
 

@@ -1,19 +1,51 @@
 #pragma once
 
-// How Pelbrook fits together:
+// Form1 (PBK1): the main window.
 //
-//   main()  ->  Startup (app/)  ->  Form1, the main window (here)
-//                                      | picture buttons test their file or directory, then
-//                                      v
-//                                   WindowDirector  ->  Form2 Today's News, Form3 article list,
-//                                                       Form4 article text, Form5 feedback, Form6 About,
-//                                                       Form7 FAQ, Form8 status panel
-//                                      | each window's slots read its controls and call
-//                                      v
-//                                   core/ (rows, searches, records, update watch, counts)
-//                                      |
-//                                      v
-//                                   platform/ (paths, text files, dates, dialogs, printer, help viewer)
+// The windows, one unit each: UNIT.h holds the class, UNIT-def.h its controls as drawn (client size in
+// twips, each control's place and name), UNIT.cpp its load step and slots. The unit names are the
+// layout's own, so they stay.
+//
+//   unit            class           job
+//   PBK1            Form1           the main window: six service buttons, Exit, status and description
+//                                   lines, the update watch and the clock
+//   PBK1-1          Form2           Today's News: the news file under its heading
+//   PBK1-2          Form3           the article list of News in Detail or the Notice Board
+//   PBK1-2-1        Form4           the article text window: one file shown, printed, updated
+//   PBK1-3          Form5           the feedback window: a comment appended to the feedback file
+//   PBK1-4          Form6           the About window: the information file and the scan period
+//   PBK1-5          Form7           the FAQ window: questions listed, searched, shown, printed
+//   FORM8           Form8           the start-up status panel: latest news and recent counts
+//   WindowDirector                  opens each service window at most once and builds it
+//   ListWindow                      what Form3 and Form7 share: set-up, print, missing directory
+//   PrintMessages                   how a window words a print's outcome
+//   ListBox, TextBox, Definition    the list boxes, the text box, naming a definition's controls
+//
+// How they fit together:
+//
+//   main()  ->  Startup (app/)  ->  Form1  ->  WindowDirector  ->  Form2 .. Form8
+//                                     |  a service button tests its file or directory first;
+//                                     |  each window's slots read its controls and call
+//                                     v
+//                                   core/ (rows, searches, records, update, watch, counts)
+//                                     |                                  windows --- direct calls ---+
+//                                     v                                                              |
+//                                   platform/ (paths, files, dates, printer, dialogs, help viewer) <-+
+//
+//   every window  ->  pbk_state (app/AppState.h, app/settings.h): the settings and the program-wide state
+//                     the start-up decides; the one part of app/ that windows link (app's start-up links
+//                     the windows in turn)
+//
+// The direct calls from windows to platform/, past core:
+//   Form1         the service tests: canOpenForReading, listTextFiles, canOpenForAppending
+//   Form2, Form4  the line-end helpers withLineFeeds, withCrLf on the text they show
+//   Form4         readTextFile, modificationTime and printFile on the file it shows
+//   Form5         canOpenForReading before it opens the feedback file for viewing
+//   Form6         readTextFile for the information file
+//   Form3, Form7  printFile on the chosen row's file (through ListWindow)
+// Besides these, every window draws with platform/'s widgets and helpers (Twips, Fonts, SSCommand,
+// SSPanel, Caption, Keyboard, BusyPointer) and reaches the user through the Services passed in (dialogs,
+// clock, beeper, printer, help viewer).
 
 #include "app/AppState.h"
 #include "core/UpdateWatch.h"
@@ -29,7 +61,7 @@ namespace pbk {
 
 class WindowDirector;
 
-// The main window: the service buttons, the status lines, the description line and the two timers.
+// The service buttons, the status lines, the description line and the two timers.
 class Form1 : public QWidget, private UpdateAlerts {
     Q_OBJECT
 public:

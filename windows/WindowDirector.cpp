@@ -44,9 +44,8 @@ WindowDirector::~WindowDirector() {
     closeAll();
 }
 
-template <typename Window, typename... Args>
-Window* WindowDirector::build(QPointer<Window>& slot, Args&&... args) {
-    auto* window = new Window(m_state, m_services, *this, std::forward<Args>(args)...);
+template <typename Window, typename Make> Window* WindowDirector::build(QPointer<Window>& slot, Make make) {
+    Window* window = make();
     window->setAttribute(Qt::WA_DeleteOnClose);
     slot = window;
     window->load();
@@ -64,13 +63,13 @@ Window* WindowDirector::showList(QPointer<Window>& slot, const QString& title, c
         return raiseOpen(slot);
     // A list of another collection is rebuilt: its rows, caption and period all belong to the old one.
     delete open;
-    return build(slot, title, directory);
+    return build(slot, [&] { return new Window(m_state, m_services, *this, title, directory); });
 }
 
 Form2* WindowDirector::showTodayNews() {
     if (Form2* open = raiseOpen(m_form2))
         return open;
-    return build(m_form2);
+    return build(m_form2, [this] { return new Form2(m_state); });
 }
 
 Form3* WindowDirector::showArticleList(const QString& title, const QString& directory) {
@@ -83,19 +82,19 @@ Form4* WindowDirector::showArticleText(const QString& directory, const QString& 
             open->open(directory, file);
         return raiseOpen(m_form4);
     }
-    return build(m_form4, directory, file);
+    return build(m_form4, [&] { return new Form4(m_state, m_services, directory, file); });
 }
 
 Form5* WindowDirector::showFeedback() {
     if (Form5* open = raiseOpen(m_form5))
         return open;
-    return build(m_form5);
+    return build(m_form5, [this] { return new Form5(m_state, m_services, *this); });
 }
 
 Form6* WindowDirector::showAbout() {
     if (Form6* open = raiseOpen(m_form6))
         return open;
-    return build(m_form6);
+    return build(m_form6, [this] { return new Form6(m_state); });
 }
 
 Form7* WindowDirector::showFaq(const QString& title, const QString& directory) {
@@ -107,7 +106,7 @@ Form8* WindowDirector::showStatus() {
     // closed; it is shown without taking the focus from the main window.
     if (m_form8)
         return m_form8;
-    m_form8 = new Form8(m_state, m_services, *this);
+    m_form8 = new Form8(m_state, m_services);
     m_form8->load();
     m_form8->show();
     return m_form8;

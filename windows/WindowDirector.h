@@ -51,7 +51,8 @@ public:
     void closeAll();
 
 private:
-    template <typename Window, typename... Args> Window* build(QPointer<Window>& slot, Args&&... args);
+    // Builds a window with make(), which calls its constructor with what that window needs, and loads it.
+    template <typename Window, typename Make> Window* build(QPointer<Window>& slot, Make make);
     template <typename Window>
     Window* showList(QPointer<Window>& slot, const QString& title, const QString& directory);
 

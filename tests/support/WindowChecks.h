@@ -1,7 +1,8 @@
 #pragma once
 
 // Checks shared by the window suites: where a definition puts a control, which icon a window wears, the
-// order in which the Tab key walks its controls, and what a list or text box shows.
+// order in which the Tab key walks its controls, what a list or text box shows, and that no window is
+// left behind.
 
 #include "platform/TextFile.h"
 #include "platform/Twips.h"
@@ -49,6 +50,20 @@ inline QStringList listedNames(const QListWidget* list) {
     for (int i = 0; i < list->count(); ++i)
         names.append(ListBox::fileName(list->item(i)));
     return names;
+}
+
+// The texts of a list's rows, top to bottom, as the list shows them.
+inline QStringList listedTexts(const QListWidget* list) {
+    QStringList texts;
+    for (int i = 0; i < list->count(); ++i)
+        texts.append(list->item(i)->text());
+    return texts;
+}
+
+// True once every window the test opened is gone, not merely hidden: a closed window is deleted a moment
+// after its close, so this waits for that.
+[[nodiscard]] inline bool noWindowLeft() {
+    return QTest::qWaitFor([] { return QApplication::topLevelWidgets().isEmpty(); });
 }
 
 // What a text box shows, with CR LF line ends as the files have them.

@@ -1,0 +1,39 @@
+#pragma once
+
+#include "platform/Keyboard.h"
+#include "platform/Services.h"
+
+#include <QListWidget>
+#include <QPushButton>
+#include <QString>
+#include <QWidget>
+
+namespace pbk {
+
+// What the article list and the FAQ window share.
+
+// Draws a list window from its definition and wires what both definitions hold alike: Return presses the
+// button with the focus, "&Display full text" (Command1) and a double click on a row show the chosen row's
+// file, and "&Cancel" (Command2) closes the window. A double-clicked row becomes the chosen row first.
+template <typename Window, typename Definition>
+void setUpListWindow(Window* window, Definition& ui, void (Window::*displayFullText)()) {
+    ui.setup(window);
+    pressButtonsWithReturn(window);
+    QObject::connect(ui.Command1, &QPushButton::clicked, window, displayFullText);
+    QObject::connect(ui.List1, &QListWidget::itemDoubleClicked, window,
+                     [window, list = ui.List1, displayFullText](QListWidgetItem* row) {
+                         list->setCurrentItem(row);
+                         (window->*displayFullText)();
+                     });
+    QObject::connect(ui.Command2, &QPushButton::clicked, window, &QWidget::close);
+}
+
+// Prints the listed file name of the directory under the heading "Network News - file <name>", its lines
+// cut to maxColumns when that is above 0, under the hourglass, and tells the user how the print went.
+void printListedFile(QWidget* window, Services& services, const QString& directory, const QString& name,
+                     qsizetype maxColumns = 0);
+
+// "Directory <directory> cannot be found", or "... still cannot be found" when it is tried again.
+QString directoryNotFound(const QString& directory, bool again = false);
+
+} // namespace pbk
