@@ -66,23 +66,14 @@ public:
     Printer* target;
 };
 
-// Records each start; failLater() then plays a started viewer that soon ends in failure.
 class FakeHelpViewer final : public HelpViewer {
 public:
-    bool open(const QString& viewer, const QString& helpFile, std::function<void()> failedLater) override {
+    bool open(const QString& viewer, const QString& helpFile, std::function<void()>) override {
         calls.append({viewer, helpFile});
-        m_failedLater = std::move(failedLater);
         return result;
-    }
-    void failLater() const {
-        if (m_failedLater)
-            m_failedLater();
     }
     QList<QStringList> calls;
     bool result = true;
-
-private:
-    std::function<void()> m_failedLater;
 };
 
 } // namespace pbk::test
