@@ -35,7 +35,7 @@ class RefusingPrinter final : public Printer {
 public:
     std::unique_ptr<PrintJob> begin() override {
         struct Job final : PrintJob {
-            void setFontSize(int) override {}
+            void setStyle(PrintStyle) override {}
             void printLine(const QString&) override {}
             bool end() override { return false; }
             void abandon() override {}

@@ -163,10 +163,13 @@ void TestArticleTextWindow::anotherFileIsReadAfresh() {
 }
 
 void TestArticleTextWindow::printsTheStoredFileUncut() {
-    // Longer than the 80 characters the list's print keeps, and still within the width of the page
-    // beside its 15 mm left margin.
-    const QString line85 = u"0123456789"_s.repeated(8) + u"01234"_s;
-    test::writeFile(m_news + u"/LONG.TXT"_s, "Long lines\r\n" + line85.toLatin1() + "\r\n");
+    // Longer than the 80 characters the list's print keeps, and still within the width of an A4 page
+    // between its 15 mm margins (84 characters of the fixed-pitch font); a longer line goes on over the
+    // next printed lines.
+    const QString line82 = u"0123456789"_s.repeated(8) + u"01"_s;
+    const QString line200 = u"abcdefghij"_s.repeated(20);
+    test::writeFile(m_news + u"/LONG.TXT"_s,
+                    "Long lines\r\n" + line82.toLatin1() + "\r\n" + line200.toLatin1() + "\r\n");
     const QString pdf = m_fixture->printToPdf();
     Form4* window = open(u"LONG.TXT"_s);
     QTest::keyClicks(window->controls().Text1, u"typed but not saved"_s);
@@ -174,10 +177,13 @@ void TestArticleTextWindow::printsTheStoredFileUncut() {
     QCOMPARE(m_fixture->dialogs.messages, QStringList{u"The text has been sent to your default printer"_s});
     QCOMPARE(m_fixture->dialogs.pointerWasBusy, QList<bool>{false});
     const QList<test::PdfLine> lines = test::pdfLines(pdf);
-    QCOMPARE(lines.size(), 3);
+    QCOMPARE(lines.size(), 6);
     QCOMPARE(lines[0].text, u"File LONG.TXT"_s);
     QCOMPARE(lines[1].text, u"Long lines"_s);
-    QCOMPARE(lines[2].text, line85);
+    QCOMPARE(lines[2].text, line82);
+    QCOMPARE(lines[3].text + lines[4].text + lines[5].text, line200);
+    const QString outside = test::lineOutsideMargins(lines);
+    QVERIFY2(outside.isEmpty(), qPrintable(outside));
     QVERIFY2(lines[0].height > lines[1].height * 1.1, "the heading is larger than the body");
 }
 
