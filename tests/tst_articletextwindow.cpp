@@ -51,6 +51,8 @@ private slots:
     void updateAfterAFailedOpen();
     void updateThatCannotWriteChangesNothing_data();
     void updateThatCannotWriteChangesNothing();
+    void updateOfAFileRemovedSinceItWasOpened_data();
+    void updateOfAFileRemovedSinceItWasOpened();
     void updateKeepsWhatOthersWroteSinceTheFileWasOpened_data();
     void updateKeepsWhatOthersWroteSinceTheFileWasOpened();
 
@@ -192,6 +194,8 @@ void TestArticleTextWindow::printFailuresAreReported_data() {
     QTest::addColumn<QString>("file");
     QTest::addColumn<QString>("message");
     QTest::newRow("file gone") << true << u"NOPE.TXT"_s << u"File %1/NOPE.TXT cannot be opened"_s;
+    QTest::newRow("file fails mid-read, in the lists' words")
+        << true << u"/proc/self/mem"_s << u"The file could not be read - nothing was printed"_s;
     QTest::newRow("no default printer") << false << u"NEWS1.TXT"_s << u"No default printer is available"_s;
 }
 
@@ -200,7 +204,8 @@ void TestArticleTextWindow::printFailuresAreReported() {
     QFETCH(QString, file);
     QFETCH(QString, message);
     const QString pdf = toPdf ? m_fixture->printToPdf() : QString();
-    Form4* window = open(file);
+    // A whole path is opened as View opens the feedback file.
+    Form4* window = file.startsWith(u'/') ? m_fixture->director.showArticleText(QString(), file) : open(file);
     window->controls().Command3->click();
     QCOMPARE(m_fixture->dialogs.messages,
              QStringList{message.contains(u"%1"_s) ? message.arg(m_news) : message});
@@ -311,6 +316,31 @@ void TestArticleTextWindow::updateThatCannotWriteChangesNothing() {
     QCOMPARE(test::readBytes(folder + u"/NEWS1.TXT"_s), kArticle);
     QCOMPARE(QDir(folder).entryList(QDir::Files | QDir::Hidden), QStringList{u"NEWS1.TXT"_s});
     QCOMPARE(QFile::exists(path), fault != u"gone"_s);
+}
+
+// Someone deletes the article while the administrator edits it: the update says so, writes nothing (no
+// new file in its place) and keeps the edited text in the box.
+void TestArticleTextWindow::updateOfAFileRemovedSinceItWasOpened_data() {
+    QTest::addColumn<bool>("feedbackView");
+    QTest::newRow("an article from a list") << false;
+    QTest::newRow("the feedback file opened by View") << true;
+}
+
+void TestArticleTextWindow::updateOfAFileRemovedSinceItWasOpened() {
+    QFETCH(bool, feedbackView);
+    const QString path = joinPath(m_news, u"NEWS1.TXT"_s);
+    const QString named = feedbackView ? path : u"NEWS1.TXT"_s;
+    Form4* window =
+        feedbackView ? m_fixture->director.showArticleText(QString(), path) : open(u"NEWS1.TXT"_s);
+    QTest::keyClicks(window->controls().Text1, u"my edit"_s);
+    const QString edited = shownText(window);
+    QVERIFY(QFile::remove(path));
+    window->controls().Command2->click();
+    QCOMPARE(
+        m_fixture->dialogs.messages,
+        QStringList{u"File "_s + named + u" has been removed since it was opened - nothing was written"_s});
+    QCOMPARE(shownText(window), edited);
+    QCOMPARE(QDir(m_news).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden), QStringList());
 }
 
 void TestArticleTextWindow::updateKeepsWhatOthersWroteSinceTheFileWasOpened_data() {
