@@ -15,8 +15,6 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-extern char** environ; // NOLINT(readability-redundant-declaration): POSIX declares it nowhere
-
 namespace pbk {
 
 // One started viewer: its process, a descriptor that becomes readable when it ends, and how long ago it
@@ -50,12 +48,14 @@ pid_t spawn(const QString& program, const QString& argument) {
     sigemptyset(&none);
     sigset_t all;
     sigfillset(&all);
-    ::posix_spawnattr_setsigmask(&attributes, &none);
-    ::posix_spawnattr_setsigdefault(&attributes, &all);
-    ::posix_spawnattr_setflags(&attributes,
-                               POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSID);
+    const bool ready =
+        ::posix_spawnattr_setsigmask(&attributes, &none) == 0 &&
+        ::posix_spawnattr_setsigdefault(&attributes, &all) == 0 &&
+        ::posix_spawnattr_setflags(&attributes,
+                                   POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSID) == 0;
     pid_t pid = -1;
-    const int failed = ::posix_spawn(&pid, path.constData(), nullptr, &attributes, argv, environ);
+    const int failed =
+        ready ? ::posix_spawn(&pid, path.constData(), nullptr, &attributes, argv, environ) : -1;
     ::posix_spawnattr_destroy(&attributes);
     return failed == 0 ? pid : -1;
 }
