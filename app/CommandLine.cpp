@@ -24,7 +24,7 @@ void write(FILE* stream, const QString& text) {
 // is a link to the site's copy in /etc/pelbrook, and the note names where the link leads (the file itself
 // where it is there, else the link's own target), so that the edit goes to the file dpkg keeps.
 QString settingsFileNote() {
-    const QString beside = joinPath(programDirectory(), u"pbk.ini"_s);
+    QString beside = joinPath(programDirectory(), u"pbk.ini"_s);
     const QFileInfo file(beside);
     if (!file.isSymLink())
         return beside;
