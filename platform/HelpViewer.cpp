@@ -18,7 +18,8 @@
 namespace pbk {
 
 // One started viewer: its process, a descriptor that becomes readable when it ends, and how long ago it
-// started. Without a pidfd (a kernel before 5.3) the viewer runs unwatched, as a launcher did before.
+// started. Without a pidfd (a kernel before 5.3) the viewer runs unwatched: a failure is not reported,
+// and a viewer that ends stays an unreaped entry in the process table until this program ends.
 struct ProgramHelpViewer::Watch {
     pid_t pid = -1;
     int pidfd = -1;
