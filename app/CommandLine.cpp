@@ -5,6 +5,7 @@
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
+#include <QFileInfo>
 
 #include <cstdio>
 #include <cstdlib>
@@ -17,6 +18,19 @@ namespace {
 
 void write(FILE* stream, const QString& text) {
     (void)std::fputs(text.toLocal8Bit().constData(), stream); // nowhere to report a failed answer
+}
+
+// The settings file an administrator edits. The program reads pbk.ini from beside itself; installed, that
+// is a link to the site's copy in /etc/pelbrook, and the note names where the link leads (the file itself
+// where it is there, else the link's own target), so that the edit goes to the file dpkg keeps.
+QString settingsFileNote() {
+    QString beside = joinPath(programDirectory(), u"pbk.ini"_s);
+    const QFileInfo file(beside);
+    if (!file.isSymLink())
+        return beside;
+    const QString target =
+        file.canonicalFilePath().isEmpty() ? file.symLinkTarget() : file.canonicalFilePath();
+    return target + u"\n(the file that "_s + beside + u" beside the program leads to)"_s;
 }
 
 } // namespace
@@ -34,8 +48,7 @@ std::optional<int> answerCommandLine(int argc, char* argv[]) {
     parser.setApplicationDescription(
         u"The office network's information point: Today's News, the detailed news and notice board\n"
         "articles, the frequently asked questions, comments to the support staff and the network\n"
-        "user guide.\n\nSettings are read once at start-up from %1"_s.arg(
-            joinPath(programDirectory(), u"pbk.ini"_s)));
+        "user guide.\n\nSettings are read once at start-up from %1"_s.arg(settingsFileNote()));
     // Not Qt's help option: its "--help-all" would list Qt's own options, which are not taken here.
     const QCommandLineOption help({u"h"_s, u"help"_s}, u"Displays this help."_s);
     parser.addOption(help);

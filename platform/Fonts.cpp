@@ -15,6 +15,15 @@ QFont statedFont(qreal points, bool bold) {
     return font;
 }
 
+QFont fixedPitchFont(qreal points) {
+    QFont font;
+    font.setFamilies({u"Liberation Mono"_s, u"Cousine"_s, u"Nimbus Mono PS"_s, u"DejaVu Sans Mono"_s});
+    font.setStyleHint(QFont::TypeWriter);
+    font.setFixedPitch(true);
+    font.setPointSizeF(points);
+    return font;
+}
+
 QFont dialogFont() {
     return statedFont(8);
 }

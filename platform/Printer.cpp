@@ -1,5 +1,6 @@
 #include "platform/Printer.h"
 
+#include "platform/Fonts.h"
 #include "platform/TextFile.h"
 
 #include <QFile>
@@ -12,6 +13,7 @@
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <QTextBoundaryFinder>
 
 #include <algorithm>
 
@@ -70,12 +72,7 @@ class QtPrintJob final : public PrintJob {
 public:
     QtPrintJob(std::unique_ptr<QPrinter> printer, std::optional<Queue> queue)
         : m_printer(std::move(printer))
-        , m_queue(std::move(queue)) {
-        m_font.setStyleHint(QFont::SansSerif);
-        // A file's lines print letter for letter: no ligatures, so "fi" stays two letters in the document.
-        m_font.setStyleStrategy(QFont::PreferNoShaping);
-        m_font.setPointSize(10);
-    }
+        , m_queue(std::move(queue)) {}
 
     ~QtPrintJob() override {
         if (!m_finished)
@@ -85,24 +82,37 @@ public:
     bool start() {
         if (!m_painter.begin(m_printer.get()))
             return false;
-        m_painter.setFont(m_font);
+        setStyle(PrintStyle::Body);
         return true;
     }
 
-    void setFontSize(int points) override {
-        m_font.setPointSize(points);
+    void setStyle(PrintStyle style) override {
+        m_font = style == PrintStyle::Heading ? statedFont(12) : fixedPitchFont(10);
+        // A file's lines print letter for letter: no ligatures, so "fi" stays two letters in the document.
+        m_font.setStyleStrategy(QFont::PreferNoShaping);
         m_painter.setFont(m_font);
     }
 
     void printLine(const QString& line) override {
         const QFontMetricsF metrics(m_font, m_printer.get());
-        const QRectF page = m_printer->pageLayout().paintRectPixels(m_printer->resolution());
-        if (m_y > 0 && m_y + metrics.height() > page.height()) {
-            m_printer->newPage();
-            m_y = 0;
+        const qreal width = m_printer->pageLayout().paintRectPixels(m_printer->resolution()).width();
+        // Broken between characters as the user sees them (a letter and its accents stay together), and
+        // never before the first one, so that a row always takes something even from the narrowest page.
+        QTextBoundaryFinder characters(QTextBoundaryFinder::Grapheme, line);
+        qsizetype start = 0;
+        qsizetype from = 0;
+        qreal used = 0;
+        for (qsizetype to = characters.toNextBoundary(); to > 0; to = characters.toNextBoundary()) {
+            const qreal advance = metrics.horizontalAdvance(line.mid(from, to - from));
+            if (used > 0 && used + advance > width) {
+                printRow(line.mid(start, from - start), metrics);
+                start = from;
+                used = 0;
+            }
+            used += advance;
+            from = to;
         }
-        m_painter.drawText(QPointF(0, m_y + metrics.ascent()), line);
-        m_y += metrics.height();
+        printRow(line.mid(start), metrics);
     }
 
     bool end() override {
@@ -122,6 +132,17 @@ public:
     }
 
 private:
+    // One printed line; a full page first starts the next.
+    void printRow(const QString& row, const QFontMetricsF& metrics) {
+        const QRectF page = m_printer->pageLayout().paintRectPixels(m_printer->resolution());
+        if (m_y > 0 && m_y + metrics.height() > page.height()) {
+            m_printer->newPage();
+            m_y = 0;
+        }
+        m_painter.drawText(QPointF(0, m_y + metrics.ascent()), row);
+        m_y += metrics.height();
+    }
+
     std::unique_ptr<QPrinter> m_printer;
     std::optional<Queue> m_queue;
     QPainter m_painter;
@@ -132,18 +153,25 @@ private:
 
 } // namespace
 
-QtPrinter::QtPrinter(QString pdfFile)
-    : m_pdfFile(std::move(pdfFile)) {}
+QtPrinter::QtPrinter(QString pdfFile, const QPageSize& pageSize)
+    : m_pdfFile(std::move(pdfFile))
+    , m_pageSize(pageSize) {}
 
 std::unique_ptr<PrintJob> QtPrinter::begin() {
     auto printer = std::make_unique<QPrinter>(QPrinter::HighResolution);
     printer->setOutputFormat(QPrinter::PdfFormat);
     printer->setDocName(u"Pelbrook"_s);
+    m_refusal = PrintResult::NoPrinter;
     std::optional<Queue> queue;
     if (m_pdfFile.isEmpty()) {
-        const QPrinterInfo defaultPrinter = QPrinterInfo::defaultPrinter();
+        // Without "lp" (package cups-client) nothing can print, whatever printers CUPS knows: said first.
         const QString lp = QStandardPaths::findExecutable(u"lp"_s);
-        if (defaultPrinter.isNull() || lp.isEmpty())
+        if (lp.isEmpty()) {
+            m_refusal = PrintResult::NoCommand;
+            return nullptr;
+        }
+        const QPrinterInfo defaultPrinter = QPrinterInfo::defaultPrinter();
+        if (defaultPrinter.isNull())
             return nullptr;
         auto spool = std::make_unique<QTemporaryDir>();
         if (!spool->isValid())
@@ -154,6 +182,7 @@ std::unique_ptr<PrintJob> QtPrinter::begin() {
         printer->setOutputFileName(spool->filePath(u"document.pdf"_s));
         queue = Queue{lp, defaultPrinter.printerName(), std::move(spool)};
     } else {
+        printer->setPageSize(m_pageSize);
         setOrdinaryMargins(*printer, QPrinterInfo());
         printer->setOutputFileName(m_pdfFile);
     }
@@ -167,10 +196,10 @@ PrintResult printFile(Printer& printer, const QString& heading, const NativePath
                       qsizetype maxColumns) {
     std::unique_ptr<PrintJob> job = printer.begin();
     if (!job)
-        return PrintResult::NoPrinter;
-    job->setFontSize(12);
+        return printer.refusal();
+    job->setStyle(PrintStyle::Heading);
     job->printLine(heading);
-    job->setFontSize(10);
+    job->setStyle(PrintStyle::Body);
     LineReader reader(path);
     if (!reader.isOpen()) {
         job->abandon();

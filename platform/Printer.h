@@ -2,24 +2,41 @@
 
 #include "platform/Paths.h"
 
+#include <QPageSize>
 #include <QString>
 
 #include <memory>
 
 namespace pbk {
 
-// One printed document: lines go down the page in the current font size, a full page starts the next.
+// How the lines of a document print: its heading, or the file's own lines.
+enum class PrintStyle {
+    Heading, // 12 points in the dialog font's family
+    Body,    // 10 points in a fixed-pitch font (Liberation Mono), so that 80 columns fit any page
+};
+
+// One printed document: lines go down the page in the current style, a full page starts the next.
 class PrintJob {
 public:
     virtual ~PrintJob() = default;
-    // Sets the font size, in points, for the lines that follow.
-    virtual void setFontSize(int points) = 0;
-    // Prints one line as it stands; nothing wraps.
+    // Sets the style of the lines that follow.
+    virtual void setStyle(PrintStyle style) = 0;
+    // Prints one line; what is wider than the page between its margins continues on the next printed
+    // line, broken at the margin between two characters, so nothing of it falls off the paper.
     virtual void printLine(const QString& line) = 0;
     // Ends the document, releasing it to the printer; false when the printer refused it.
     virtual bool end() = 0;
     // Drops the unfinished document so that nothing of it prints.
     virtual void abandon() = 0;
+};
+
+enum class PrintResult {
+    Sent,       // the document went to the printer
+    NoPrinter,  // there is no default printer, or the job could not start
+    NoCommand,  // the "lp" command that hands a document to the printer is not installed
+    CannotOpen, // the file could not be opened; the job was dropped
+    ReadFailed, // the file stopped reading part-way (a share lost mid-read); the job was dropped
+    Failed,     // the printer refused the finished document
 };
 
 // The system's default printer.
@@ -28,6 +45,8 @@ public:
     virtual ~Printer() = default;
     // Starts a document; nullptr when there is no default printer or the job cannot start.
     virtual std::unique_ptr<PrintJob> begin() = 0;
+    // Why the last begin() gave no document: NoPrinter, or NoCommand when nothing could print at all.
+    virtual PrintResult refusal() const { return PrintResult::NoPrinter; }
 };
 
 // Prints through Qt: on the system's default printer (CUPS on Linux), or into a PDF file when one is named.
@@ -37,23 +56,20 @@ public:
 class QtPrinter final : public Printer {
 public:
     QtPrinter() = default;
-    explicit QtPrinter(QString pdfFile);
+    // Prints into pdfFile on pages of the size given.
+    explicit QtPrinter(QString pdfFile, const QPageSize& pageSize = QPageSize(QPageSize::A4));
     std::unique_ptr<PrintJob> begin() override;
+    PrintResult refusal() const override { return m_refusal; }
 
 private:
     QString m_pdfFile;
+    QPageSize m_pageSize;
+    PrintResult m_refusal = PrintResult::NoPrinter;
 };
 
-enum class PrintResult {
-    Sent,       // the document went to the printer
-    NoPrinter,  // there is no default printer, or the job could not start
-    CannotOpen, // the file could not be opened; the job was dropped
-    ReadFailed, // the file stopped reading part-way (a share lost mid-read); the job was dropped
-    Failed,     // the printer refused the finished document
-};
-
-// Prints one document: the heading at 12 points, then every line of the file at 10 points, one printed
-// line per file line, cut to maxColumns characters when that is above 0. When the file cannot be opened
+// Prints one document: the heading, then every line of the file in the body style, cut to maxColumns
+// characters when that is above 0; a line wider than the page goes on over the next printed lines (see
+// PrintJob::printLine). When the file cannot be opened
 // the job is abandoned, so no stray heading page comes out; so is it when a read fails part-way, so
 // that a cut-short document is never reported as sent.
 PrintResult printFile(Printer& printer, const QString& heading, const NativePath& path,

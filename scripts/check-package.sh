@@ -8,12 +8,20 @@
 set -euo pipefail
 
 root=$(cd "$(dirname "$0")/.." && pwd)
-"$root/scripts/deps.sh" desktop-file-utils appstream lintian dpkg-dev file
+"$root/scripts/deps.sh" desktop-file-utils appstream lintian dpkg-dev file xvfb xdotool
 [ "${1:-}" = "--deps" ] && exit 0
 deb=$("$root/scripts/package.sh" | tail -n 1)
 
 scratch=$(mktemp -d)
-trap 'rm -rf "$scratch"' EXIT
+pids=()
+cleanup() {
+    for pid in "${pids[@]}"; do
+        kill "$pid" 2>/dev/null || true
+    done
+    wait 2>/dev/null || true
+    rm -rf "$scratch"
+}
+trap cleanup EXIT
 failures=0
 fail() {
     echo "check-package: $*" >&2
@@ -54,17 +62,35 @@ unexpected=$(cd "$unpacked" && find . \( -type f -o -type l \) | sed 's|^\./||' 
     grep -v -E '^(opt/pelbrook/(pelbrook|pbk\.ini)|usr/bin/pelbrook|etc/pelbrook/pbk\.ini|usr/share/(applications|metainfo|icons/hicolor|man/man1|doc/pelbrook|lintian/overrides)/)' || true)
 [ -z "$unexpected" ] || fail "unexpected files: $unexpected"
 
+# The manual page is dated, points on to the commands it works with and documents every settings key.
+manual=$(zcat "$unpacked/usr/share/man/man1/pelbrook.1.gz")
+grep -qE '^\.TH PELBROOK 1 "[0-9]{4}-[0-9]{2}-[0-9]{2}"' <<<"$manual" || fail "the manual page has no date"
+grep -qx '.SH SEE ALSO' <<<"$manual" || fail "the manual page has no SEE ALSO"
+for key in TODAYFI HELPFIL HELPVIE HELPDES NOTICED FAQDIR= FEEDBAC SUPPORT NEWSPER NOTICEP SCANPER ABOUTFI \
+           NOTICEC FAQCHEC FIRSTFO; do
+    grep -q "^$key	" <<<"$manual" || fail "the manual page does not document the key $key"
+done
+
 # The menu entry starts what the package installs, with the icon it installs.
 grep -qx "Exec=pelbrook" "$unpacked/$desktop" || fail "the menu entry does not start pelbrook"
 grep -qx "Icon=pelbrook" "$unpacked/$desktop" || fail "the menu entry does not show the pelbrook icon"
+# One main category, so that the entry shows in one menu, and an additional one that belongs under it.
+grep -qx "Categories=Network;News;" "$unpacked/$desktop" || fail "the menu entry is not under Network alone"
 grep -q "<launchable type=\"desktop-id\">org.pelbrook.Pelbrook.desktop</launchable>" "$unpacked/$metainfo" ||
     fail "the AppStream description does not launch the menu entry"
 
 # The control fields: libraries found in the binary, and what the program runs or shows.
 depends=$(dpkg-deb -f "$deb" Depends)
-for package in libqt6widgets6 libqt6printsupport6 libc6 xdg-utils fonts-liberation2; do
+for package in libqt6widgets6 libqt6printsupport6 libc6 xdg-utils fonts-liberation2 libqt6svg6; do
     grep -q -E "(^|, )$package( |,|$)" <<<"$depends" || fail "Depends lacks $package: $depends"
 done
+recommends=$(dpkg-deb -f "$deb" Recommends)
+for package in cups-client firefox-esr; do
+    grep -q -E "(^|, |\| )$package( |,|$)" <<<"$recommends" || fail "Recommends lacks $package: $recommends"
+done
+# The package holds /opt/pelbrook and what is in it, never /opt itself, which belongs to the system: dpkg
+# would otherwise try to remove /opt with the package.
+! dpkg-deb -c "$deb" | awk '{print $NF}' | grep -qx "./opt/" || fail "the package holds /opt itself"
 [ -n "$(dpkg-deb -f "$deb" Maintainer)" ] || fail "no Maintainer field"
 [ "$(dpkg-deb -I "$deb" conffiles 2>/dev/null)" = "/etc/pelbrook/pbk.ini" ] ||
     fail "/etc/pelbrook/pbk.ini is not the package's one conffile"
@@ -74,15 +100,71 @@ version=$(env -u DISPLAY -u WAYLAND_DISPLAY "$unpacked/opt/pelbrook/pelbrook" --
     fail "the unpacked program does not answer --version"
 [ "$version" = "pelbrook $(dpkg-deb -f "$deb" Version)" ] || fail "--version says \"$version\""
 
-# Started through the installed link, the program reads the pbk.ini beside the program the link leads to.
+# Started through the installed link, the program reads the pbk.ini beside the program the link leads to,
+# and names the file that one leads to, which the site edits.
 # A private mount namespace lends the scratch root's /opt to /opt, where the absolute link points.
 if [ "$(id -u)" -eq 0 ] && command -v unshare >/dev/null; then
     settings=$(unshare -m sh -c 'mount --bind "$1/opt" /opt && env -u DISPLAY "$1/usr/bin/pelbrook" --help' \
         sh "$unpacked" | grep "^Settings are read" || true)
-    [ "$settings" = "Settings are read once at start-up from /opt/pelbrook/pbk.ini" ] ||
-        fail "started through /usr/bin/pelbrook the program reads \"$settings\""
+    [ "$settings" = "Settings are read once at start-up from /etc/pelbrook/pbk.ini" ] ||
+        fail "started through /usr/bin/pelbrook, --help names \"$settings\""
 else
     echo "check-package: not root, so /usr/bin/pelbrook is not started"
+fi
+
+# Every Qt plugin the installed program loads as it starts (the platform, the SVG icon engine and image
+# reader of its pictures...) comes from a package that the package's Depends bring in: a fresh install
+# then has it. The program runs from the unpacked root on an X server of its own, on the demo content
+# (a copy beside its settings, as the program reads them from beside itself), until its main window is
+# up; /proc/PID/maps then lists what it loaded, and dpkg -S names the package that owns each plugin.
+echo "check-package: the plugins the program loads at start-up"
+depends_closure() {
+    local names
+    names=$(sed -e 's/([^)]*)//g' -e 's/[|,]/\n/g' <<<"$1" | tr -d ' ' | sed '/^$/d')
+    # shellcheck disable=SC2086 # one argument per package name
+    apt-cache depends --recurse --installed --no-recommends --no-suggests --no-conflicts --no-breaks \
+        --no-replaces --no-enhances $names 2>/dev/null | grep -v '^ ' | sed 's/:.*//' | sort -u
+}
+closure=$(depends_closure "$depends")
+mkdir -p "$scratch/program" "$scratch/runtime"
+chmod 700 "$scratch/runtime"
+cp "$unpacked/opt/pelbrook/pelbrook" "$scratch/program/pelbrook"
+"$root/scripts/demo.sh" "$scratch/demo" "$scratch/program" >/dev/null
+exec {displayfd}<> <(:)
+Xvfb -displayfd "$displayfd" -screen 0 1280x1024x24 -nolisten tcp -noreset >/dev/null 2>&1 &
+pids+=($!)
+if read -r -t 20 number <&"$displayfd"; then
+    exec {displayfd}>&-
+    DISPLAY=":$number" XDG_RUNTIME_DIR="$scratch/runtime" QT_QPA_PLATFORM=xcb LANG=C.UTF-8 \
+        "$scratch/program/pelbrook" >"$scratch/program.log" 2>&1 &
+    app=$!
+    pids+=($app)
+    # The status panel comes first, then the main window with its pictures drawn: two windows.
+    shown=""
+    for _ in $(seq 1 100); do
+        [ "$(DISPLAY=":$number" xdotool search --onlyvisible --pid "$app" 2>/dev/null | wc -l)" -ge 2 ] &&
+            { shown=yes; break; }
+        sleep 0.2
+    done
+    sleep 1
+    if [ -z "$shown" ]; then
+        fail "the installed program showed no main window: $(cat "$scratch/program.log")"
+    else
+        plugins=$(grep -o '/[^ ]*/qt6/plugins/[^ ]*\.so' "/proc/$app/maps" | sort -u)
+        [ -n "$plugins" ] || fail "the program loaded no Qt plugin at all"
+        for plugin in $plugins; do
+            owner=$(dpkg -S "$plugin" 2>/dev/null | sed 's/:.*//' | head -n 1)
+            if [ -z "$owner" ]; then
+                fail "the plugin $plugin belongs to no package"
+            elif ! grep -qx "$owner" <<<"$closure"; then
+                fail "the plugin $plugin comes from $owner, which the package's Depends do not bring in"
+            else
+                echo "check-package:   $plugin ($owner)"
+            fi
+        done
+    fi
+else
+    fail "Xvfb did not start"
 fi
 
 echo "check-package: desktop-file-validate"
@@ -94,7 +176,9 @@ lintian --info --display-info --fail-on error,warning "$deb" || fail "lintian fo
 
 # The site edits its pbk.ini; installing the package again (an upgrade) keeps the edit.
 target="$scratch/target"
-mkdir -p "$target/var/lib/dpkg/info" "$target/var/lib/dpkg/updates" "$target/var/lib/dpkg/triggers"
+# /opt is there on every Debian system (base-files makes it) and holds other programs too.
+mkdir -p "$target/var/lib/dpkg/info" "$target/var/lib/dpkg/updates" "$target/var/lib/dpkg/triggers" \
+    "$target/opt/another-program"
 touch "$target/var/lib/dpkg/status" "$target/var/lib/dpkg/available"
 # The scratch root has none of the libraries the package depends on: dpkg is told to go on without them.
 dpkg_root() {
@@ -106,6 +190,13 @@ cmp -s "$target/etc/pelbrook/pbk.ini" "$root/packaging/pbk.ini" || fail "the ins
 echo "SUPPORT=x9999" >> "$target/etc/pelbrook/pbk.ini"
 dpkg_root --force-confold -i "$deb" || fail "dpkg cannot install the package again"
 grep -qx "SUPPORT=x9999" "$target/etc/pelbrook/pbk.ini" || fail "installing again replaced the site's pbk.ini"
+
+# Removed, the package takes /opt/pelbrook with it and leaves /opt and the other programs there alone,
+# without a word about them.
+dpkg_root -r pelbrook || fail "dpkg cannot remove the package"
+! grep -q "/opt'" "$scratch/dpkg.log" || fail "removing the package speaks of /opt: $(cat "$scratch/dpkg.log")"
+[ ! -e "$target/opt/pelbrook" ] || fail "removing the package leaves /opt/pelbrook"
+[ -d "$target/opt/another-program" ] || fail "removing the package took /opt with it"
 
 if [ "$failures" -gt 0 ]; then
     echo "check-package: $failures problems in $deb" >&2

@@ -36,13 +36,20 @@ class RefusingPrinter final : public Printer {
 public:
     std::unique_ptr<PrintJob> begin() override {
         struct Job final : PrintJob {
-            void setFontSize(int) override {}
+            void setStyle(PrintStyle) override {}
             void printLine(const QString&) override {}
             bool end() override { return false; }
             void abandon() override {}
         };
         return std::make_unique<Job>();
     }
+};
+
+// A workstation without the "lp" command: nothing can print there.
+class NoLpPrinter final : public Printer {
+public:
+    std::unique_ptr<PrintJob> begin() override { return nullptr; }
+    PrintResult refusal() const override { return PrintResult::NoCommand; }
 };
 
 } // namespace
@@ -272,6 +279,8 @@ void TestArticleListWindow::printFailuresAreReported_data() {
     QTest::addColumn<QString>("message");
     QTest::newRow("no row selected") << u"pdf"_s << false << u"File cannot be opened"_s;
     QTest::newRow("no default printer") << u"none"_s << true << u"No default printer is available"_s;
+    QTest::newRow("no lp command")
+        << u"no-lp"_s << true << u"Printing is not available (the lp command is missing)"_s;
     QTest::newRow("the file stops reading part-way")
         << u"pdf-cut-short"_s << true << u"The file could not be read - nothing was printed"_s;
     QTest::newRow("the printer refuses the job")
@@ -284,11 +293,14 @@ void TestArticleListWindow::printFailuresAreReported() {
     QFETCH(QString, message);
     article(u"NEWS1.TXT"_s, "Network outage\r\n", 1);
     RefusingPrinter refusing;
+    NoLpPrinter noLp;
     QString pdf;
     if (printer.startsWith(u"pdf"_s))
         pdf = m_fixture->printToPdf();
     else if (printer == u"refusing"_s)
         m_fixture->printer.target = &refusing;
+    else if (printer == u"no-lp"_s)
+        m_fixture->printer.target = &noLp;
     Form3* window = openNews();
     if (selected)
         selectRow(window, u"NEWS1.TXT"_s);

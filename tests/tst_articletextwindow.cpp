@@ -52,6 +52,8 @@ private slots:
     void updateAfterAFailedOpen();
     void updateThatCannotWriteChangesNothing_data();
     void updateThatCannotWriteChangesNothing();
+    void updateOfAFileRemovedSinceItWasOpened_data();
+    void updateOfAFileRemovedSinceItWasOpened();
     void updateKeepsWhatOthersWroteSinceTheFileWasOpened_data();
     void updateKeepsWhatOthersWroteSinceTheFileWasOpened();
 
@@ -161,10 +163,13 @@ void TestArticleTextWindow::anotherFileIsReadAfresh() {
 }
 
 void TestArticleTextWindow::printsTheStoredFileUncut() {
-    // Longer than the 80 characters the list's print keeps, and still within the width of the page
-    // beside its 15 mm left margin.
-    const QString line85 = u"0123456789"_s.repeated(8) + u"01234"_s;
-    test::writeFile(m_news + u"/LONG.TXT"_s, "Long lines\r\n" + line85.toLatin1() + "\r\n");
+    // Longer than the 80 characters the list's print keeps, and still within the width of an A4 page
+    // between its 15 mm margins (84 characters of the fixed-pitch font); a longer line goes on over the
+    // next printed lines.
+    const QString line82 = u"0123456789"_s.repeated(8) + u"01"_s;
+    const QString line200 = u"abcdefghij"_s.repeated(20);
+    test::writeFile(m_news + u"/LONG.TXT"_s,
+                    "Long lines\r\n" + line82.toLatin1() + "\r\n" + line200.toLatin1() + "\r\n");
     const QString pdf = m_fixture->printToPdf();
     Form4* window = open(u"LONG.TXT"_s);
     QTest::keyClicks(window->controls().Text1, u"typed but not saved"_s);
@@ -172,10 +177,13 @@ void TestArticleTextWindow::printsTheStoredFileUncut() {
     QCOMPARE(m_fixture->dialogs.messages, QStringList{u"The text has been sent to your default printer"_s});
     QCOMPARE(m_fixture->dialogs.pointerWasBusy, QList<bool>{false});
     const QList<test::PdfLine> lines = test::pdfLines(pdf);
-    QCOMPARE(lines.size(), 3);
+    QCOMPARE(lines.size(), 6);
     QCOMPARE(lines[0].text, u"File LONG.TXT"_s);
     QCOMPARE(lines[1].text, u"Long lines"_s);
-    QCOMPARE(lines[2].text, line85);
+    QCOMPARE(lines[2].text, line82);
+    QCOMPARE(lines[3].text + lines[4].text + lines[5].text, line200);
+    const QString outside = test::lineOutsideMargins(lines);
+    QVERIFY2(outside.isEmpty(), qPrintable(outside));
     QVERIFY2(lines[0].height > lines[1].height * 1.1, "the heading is larger than the body");
 }
 
@@ -184,6 +192,8 @@ void TestArticleTextWindow::printFailuresAreReported_data() {
     QTest::addColumn<QString>("file");
     QTest::addColumn<QString>("message");
     QTest::newRow("file gone") << true << u"NOPE.TXT"_s << u"File %1/NOPE.TXT cannot be opened"_s;
+    QTest::newRow("file fails mid-read, in the lists' words")
+        << true << u"/proc/self/mem"_s << u"The file could not be read - nothing was printed"_s;
     QTest::newRow("no default printer") << false << u"NEWS1.TXT"_s << u"No default printer is available"_s;
 }
 
@@ -192,7 +202,8 @@ void TestArticleTextWindow::printFailuresAreReported() {
     QFETCH(QString, file);
     QFETCH(QString, message);
     const QString pdf = toPdf ? m_fixture->printToPdf() : QString();
-    Form4* window = open(file);
+    // A whole path is opened as View opens the feedback file.
+    Form4* window = file.startsWith(u'/') ? m_fixture->director.showArticleText(QString(), file) : open(file);
     window->controls().Command3->click();
     QCOMPARE(m_fixture->dialogs.messages,
              QStringList{message.contains(u"%1"_s) ? message.arg(m_news) : message});
@@ -303,6 +314,31 @@ void TestArticleTextWindow::updateThatCannotWriteChangesNothing() {
     QCOMPARE(test::readBytes(folder + u"/NEWS1.TXT"_s), kArticle);
     QCOMPARE(QDir(folder).entryList(QDir::Files | QDir::Hidden), QStringList{u"NEWS1.TXT"_s});
     QCOMPARE(QFile::exists(path), fault != u"gone"_s);
+}
+
+// Someone deletes the article while the administrator edits it: the update says so, writes nothing (no
+// new file in its place) and keeps the edited text in the box.
+void TestArticleTextWindow::updateOfAFileRemovedSinceItWasOpened_data() {
+    QTest::addColumn<bool>("feedbackView");
+    QTest::newRow("an article from a list") << false;
+    QTest::newRow("the feedback file opened by View") << true;
+}
+
+void TestArticleTextWindow::updateOfAFileRemovedSinceItWasOpened() {
+    QFETCH(bool, feedbackView);
+    const QString path = joinPath(m_news, u"NEWS1.TXT"_s);
+    const QString named = feedbackView ? path : u"NEWS1.TXT"_s;
+    Form4* window =
+        feedbackView ? m_fixture->director.showArticleText(QString(), path) : open(u"NEWS1.TXT"_s);
+    QTest::keyClicks(window->controls().Text1, u"my edit"_s);
+    const QString edited = shownText(window);
+    QVERIFY(QFile::remove(path));
+    window->controls().Command2->click();
+    QCOMPARE(
+        m_fixture->dialogs.messages,
+        QStringList{u"File "_s + named + u" has been removed since it was opened - nothing was written"_s});
+    QCOMPARE(shownText(window), edited);
+    QCOMPARE(QDir(m_news).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden), QStringList());
 }
 
 void TestArticleTextWindow::updateKeepsWhatOthersWroteSinceTheFileWasOpened_data() {

@@ -48,6 +48,8 @@ private slots:
     void answersWithoutStarting_data();
     void answersWithoutStarting();
     void helpNamesTheSettingsBesideTheRealProgram();
+    void helpNamesTheFileTheSettingsLinkLeadsTo_data();
+    void helpNamesTheFileTheSettingsLinkLeadsTo();
 };
 
 void TestCommandLine::answersWithoutStarting_data() {
@@ -111,6 +113,37 @@ void TestCommandLine::helpNamesTheSettingsBesideTheRealProgram() {
     QCOMPARE(outcome.exitCode, 0);
     const QString real = QFileInfo(QStringLiteral(PBK_PROGRAM)).canonicalPath() + u"/pbk.ini"_s;
     QVERIFY2(outcome.out.contains(u"Settings are read once at start-up from "_s + real + u'\n'),
+             qPrintable(outcome.out));
+}
+
+// Installed, the pbk.ini beside the program is a link to the site's copy in /etc/pelbrook, the file an
+// administrator edits (a Debian conffile): --help names that file, whether or not it is there yet.
+void TestCommandLine::helpNamesTheFileTheSettingsLinkLeadsTo_data() {
+    QTest::addColumn<bool>("siteCopyThere");
+    QTest::newRow("the site's copy is there") << true;
+    QTest::newRow("the site's copy is missing") << false;
+}
+
+void TestCommandLine::helpNamesTheFileTheSettingsLinkLeadsTo() {
+    QFETCH(bool, siteCopyThere);
+    QTemporaryDir root;
+    QVERIFY(QDir(root.path()).mkpath(u"opt/pelbrook"_s));
+    QVERIFY(QDir(root.path()).mkpath(u"etc/pelbrook"_s));
+    const QString program = root.filePath(u"opt/pelbrook/pelbrook"_s);
+    QVERIFY(QFile::copy(QStringLiteral(PBK_PROGRAM), program));
+    const QString siteCopy = QFileInfo(root.path()).canonicalFilePath() + u"/etc/pelbrook/pbk.ini"_s;
+    if (siteCopyThere) {
+        QFile file(siteCopy);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+    }
+    const QString link = root.filePath(u"opt/pelbrook/pbk.ini"_s);
+    QVERIFY(QFile::link(siteCopy, link));
+    QTemporaryDir runtime;
+    const Outcome outcome = run(program, {u"--help"_s}, runtime.path());
+    QCOMPARE(outcome.exitCode, 0);
+    const QString beside = QFileInfo(program).canonicalPath() + u"/pbk.ini"_s;
+    QVERIFY2(outcome.out.contains(u"Settings are read once at start-up from "_s + siteCopy +
+                                  u"\n(the file that "_s + beside + u" beside the program leads to)\n"_s),
              qPrintable(outcome.out));
 }
 

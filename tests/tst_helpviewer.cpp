@@ -2,6 +2,7 @@
 #include "support/TestFiles.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QScopeGuard>
@@ -23,6 +24,9 @@ private slots:
     void neverHandsTheFileAsAnOption();
     void failsWhenTheViewerCannotStart_data();
     void failsWhenTheViewerCannotStart();
+    void reportsAViewerThatSoonEndsInFailure_data();
+    void reportsAViewerThatSoonEndsInFailure();
+    void leavesAViewerThatKeepsRunningAlone();
 
 private:
     QString arguments() const { return m_dir->filePath(u"arguments"_s); }
@@ -54,7 +58,7 @@ void TestHelpViewer::startsTheViewerWithTheFileAsOneArgument() {
     if (!name.startsWith(u"no such"_s))
         test::writeFile(helpFile, "<html></html>\n");
     ProgramHelpViewer viewer;
-    QVERIFY(viewer.open(m_viewer, helpFile));
+    QVERIFY(viewer.open(m_viewer, helpFile, {}));
     QTRY_VERIFY(QFile::exists(arguments()));
     QCOMPARE(QString::fromUtf8(test::readBytes(arguments())), u"1\n"_s + helpFile + u'\n');
     QVERIFY(!QFile::exists(m_dir->filePath(u"ran"_s)));
@@ -79,7 +83,7 @@ void TestHelpViewer::neverHandsTheFileAsAnOption() {
     const auto restore = qScopeGuard([&] { QDir::setCurrent(workingDirectory); });
     QVERIFY(QDir::setCurrent(m_dir->path()));
     ProgramHelpViewer viewer;
-    QVERIFY(viewer.open(m_viewer, name));
+    QVERIFY(viewer.open(m_viewer, name, {}));
     QTRY_VERIFY(QFile::exists(arguments()));
     const QStringList got = QString::fromUtf8(test::readBytes(arguments())).split(u'\n');
     QCOMPARE(got.value(0), u"1"_s);
@@ -104,7 +108,60 @@ void TestHelpViewer::failsWhenTheViewerCannotStart() {
     QFETCH(QString, program);
     const QString notExecutable = test::writeFile(m_dir->filePath(u"guide.html"_s), "<html></html>\n");
     ProgramHelpViewer viewer;
-    QVERIFY(!viewer.open(program == u"guide.html"_s ? notExecutable : program, notExecutable));
+    QVERIFY(!viewer.open(program == u"guide.html"_s ? notExecutable : program, notExecutable, {}));
+}
+
+// The launcher's own exit codes (xdg-open: 2 the file is missing, 3 no program for its type, 4 the program
+// failed) and the ways a program ends; the script writes its process id first, so the test can tell that
+// it was collected.
+void TestHelpViewer::reportsAViewerThatSoonEndsInFailure_data() {
+    QTest::addColumn<QByteArray>("end");
+    QTest::addColumn<bool>("reported");
+    QTest::newRow("the file is missing") << QByteArray("exit 2") << true;
+    QTest::newRow("no program for the type") << QByteArray("exit 3") << true;
+    QTest::newRow("the program failed") << QByteArray("exit 4") << true;
+    QTest::newRow("killed by a signal") << QByteArray("kill -KILL $$") << true;
+    QTest::newRow("the program started, the launcher ends") << QByteArray("exit 0") << false;
+}
+
+void TestHelpViewer::reportsAViewerThatSoonEndsInFailure() {
+    QFETCH(QByteArray, end);
+    QFETCH(bool, reported);
+    const QString launcher = test::writeFile(m_dir->filePath(u"xdg open launcher"_s),
+                                             "#!/bin/sh\necho $$ > \"$(dirname \"$0\")/pid\"\n" + end + '\n');
+    QFile::setPermissions(launcher, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    const QString helpFile = test::writeFile(m_dir->filePath(u"rowl.hlp"_s), "help\n");
+    ProgramHelpViewer viewer;
+    int reports = 0;
+    QVERIFY(viewer.open(launcher, helpFile, [&reports] { ++reports; }));
+    QTRY_COMPARE(viewer.running(), 0);
+    QCOMPARE(reports, reported ? 1 : 0);
+    // Collected: no zombie is left behind.
+    const QString pid = QString::fromLatin1(test::readBytes(m_dir->filePath(u"pid"_s))).trimmed();
+    QVERIFY(!pid.isEmpty());
+    QVERIFY(!QFileInfo::exists(u"/proc/"_s + pid));
+}
+
+// A viewer that is the reader itself runs on; once the judging time is over, its end, whatever its
+// status, is no failure to start. The judging time is made short here; the script runs until told to
+// stop, then ends as a failed launcher would.
+void TestHelpViewer::leavesAViewerThatKeepsRunningAlone() {
+    const QString reader =
+        test::writeFile(m_dir->filePath(u"reader"_s), "#!/bin/sh\ncd \"$(dirname \"$0\")\"\necho $$ > pid\n"
+                                                      "while [ ! -e stop ]; do sleep 0.05; done\nexit 3\n");
+    QFile::setPermissions(reader, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    constexpr std::chrono::milliseconds judging(300);
+    ProgramHelpViewer viewer(judging);
+    int reports = 0;
+    QElapsedTimer started;
+    started.start();
+    QVERIFY(viewer.open(reader, m_dir->filePath(u"guide.html"_s), [&reports] { ++reports; }));
+    QTRY_VERIFY(QFile::exists(m_dir->filePath(u"pid"_s)));
+    QTRY_VERIFY(started.hasExpired(2 * judging.count()));
+    QCOMPARE(viewer.running(), 1);
+    test::writeFile(m_dir->filePath(u"stop"_s), "");
+    QTRY_COMPARE(viewer.running(), 0);
+    QCOMPARE(reports, 0);
 }
 
 QTEST_GUILESS_MAIN(TestHelpViewer)

@@ -53,6 +53,8 @@ private slots:
     void commands_data();
     void commands();
     void feedbackTestCreatesAnEmptyFile();
+    void userGuideWhoseLauncherFindsNoProgram_data();
+    void userGuideWhoseLauncherFindsNoProgram();
     void descriptionLine_data();
     void descriptionLine();
     void updateWatchAlertsFromTheMainWindow();
@@ -178,6 +180,32 @@ void TestMainWindow::feedbackTestCreatesAnEmptyFile() {
     QVERIFY(QFileInfo(f.state.settings.FeedbackFile).isFile());
     QVERIFY(f.director.feedback());
     QCOMPARE(f.dialogs.messages, QStringList());
+}
+
+// The real viewer start with a launcher that ends as xdg-open does: it starts, then finds no program for
+// the file, or hands it on and ends well.
+void TestMainWindow::userGuideWhoseLauncherFindsNoProgram_data() {
+    QTest::addColumn<int>("exitCode");
+    QTest::addColumn<QStringList>("messages");
+    QTest::newRow("no program for the type")
+        << 3 << QStringList{u"The Network User Guide is not available"_s};
+    QTest::newRow("the reader started") << 0 << QStringList();
+}
+
+void TestMainWindow::userGuideWhoseLauncherFindsNoProgram() {
+    QFETCH(int, exitCode);
+    QFETCH(QStringList, messages);
+    MainWindowFixture f;
+    f.state.settings.HelpViewer =
+        test::writeFile(f.path(u"xdg-open"_s), "#!/bin/sh\nexit " + QByteArray::number(exitCode) + '\n');
+    QFile::setPermissions(f.state.settings.HelpViewer,
+                          QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    ProgramHelpViewer viewer;
+    Services services{f.dialogs, f.clock, f.beeper, f.printer, viewer};
+    Form1 form{f.state, services, f.director};
+    form.controls().Command3D6->click();
+    QTRY_COMPARE(viewer.running(), 0);
+    QCOMPARE(f.dialogs.messages, messages);
 }
 
 void TestMainWindow::descriptionLine_data() {

@@ -4,6 +4,9 @@
 #include "support/TestFiles.h"
 
 #include <QApplication>
+#include <QPageSize>
+#include <QProcess>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -17,9 +20,12 @@ private slots:
     void cutsLinesOnlyWhenAsked();
     void startsANewPageWhenOneIsFull();
     void startsInsideOrdinaryMargins();
+    void wrapsAtTheMarginAndNeverCuts_data();
+    void wrapsAtTheMarginAndNeverCuts();
     void dropsTheJobWhenTheFileCannotBeOpened();
     void dropsTheJobWhenTheFileFailsMidRead();
     void saysWhenThereIsNoPrinter();
+    void saysWhenTheLpCommandIsMissing();
 
 private:
     QTemporaryDir m_dir;
@@ -92,6 +98,49 @@ void TestPrinter::startsInsideOrdinaryMargins() {
     QCOMPARE(lines[1].left, lines[0].left);
 }
 
+// The file's lines print in Liberation Mono at 10 points: 80 of the widest letter fit on one printed line of
+// A4 and of Letter, and a line printed whole that is wider than the page goes on over the next printed
+// lines, every character of it inside the margins.
+void TestPrinter::wrapsAtTheMarginAndNeverCuts_data() {
+    QTest::addColumn<QPageSize>("page");
+    QTest::addColumn<double>("pageWidth"); // in points
+    QTest::newRow("A4") << QPageSize(QPageSize::A4) << 595.3;
+    QTest::newRow("Letter") << QPageSize(QPageSize::Letter) << 612.0;
+}
+
+void TestPrinter::wrapsAtTheMarginAndNeverCuts() {
+    QFETCH(QPageSize, page);
+    QFETCH(double, pageWidth);
+    const QByteArray wide = QByteArray(80, 'W');
+    const QByteArray digits = QByteArray("0123456789").repeated(20);
+    const QString article =
+        test::writeFile(m_dir.filePath(u"WIDE.TXT"_s), wide + "\r\n" + digits + "\r\nend\r\n");
+    const QString pdf = m_dir.filePath(u"wide.pdf"_s);
+    QtPrinter printer(pdf, page);
+    QCOMPARE(printFile(printer, u"Heading"_s, NativePath(article)), PrintResult::Sent);
+    const QList<test::PdfLine> lines = test::pdfLines(pdf);
+    QVERIFY(lines.size() >= 5);
+    QCOMPARE(qRound(lines[0].pageWidth), qRound(pageWidth));
+    QCOMPARE(lines[1].text, QString::fromLatin1(wide));
+    QString rejoined;
+    for (qsizetype i = 2; i + 1 < lines.size(); ++i)
+        rejoined += lines[i].text;
+    QCOMPARE(rejoined, QString::fromLatin1(digits));
+    QCOMPARE(lines.last().text, u"end"_s);
+    const QString outside = test::lineOutsideMargins(lines);
+    QVERIFY2(outside.isEmpty(), qPrintable(outside));
+    // The rows of the long line start at the margin, each filled to within a character of the right one.
+    const double characterWidth = (lines[1].right - lines[1].left) / 80;
+    QVERIFY2(lines[2].right > pageWidth - test::kLeastMarginPoints - 1.5 * characterWidth,
+             qPrintable(QString::number(lines[2].right)));
+    QCOMPARE(lines[3].left, lines[2].left);
+
+    QProcess fonts;
+    fonts.start(u"pdffonts"_s, {pdf});
+    QVERIFY(fonts.waitForFinished(30000));
+    QVERIFY2(fonts.readAllStandardOutput().contains("LiberationMono"), "the body is not in Liberation Mono");
+}
+
 void TestPrinter::dropsTheJobWhenTheFileCannotBeOpened() {
     const QString pdf = m_dir.filePath(u"dropped.pdf"_s);
     QtPrinter printer(pdf);
@@ -113,6 +162,19 @@ void TestPrinter::saysWhenThereIsNoPrinter() {
     test::NoPrinter printer;
     QCOMPARE(printFile(printer, u"Heading"_s, NativePath(m_dir.filePath(u"missing.txt"_s))),
              PrintResult::NoPrinter);
+}
+
+// The default printer's jobs go to "lp" (package cups-client): on a PATH without it nothing can print,
+// whatever printers CUPS knows, and the user is told why.
+void TestPrinter::saysWhenTheLpCommandIsMissing() {
+    QTemporaryDir emptyBin;
+    const QByteArray path = qgetenv("PATH");
+    const auto restore = qScopeGuard([&path] { qputenv("PATH", path); });
+    qputenv("PATH", QFile::encodeName(emptyBin.path()));
+    const QString article = test::writeFile(m_dir.filePath(u"NEWS1.TXT"_s), "Network outage\r\n");
+    QtPrinter printer;
+    const PrintResult result = printFile(printer, u"Heading"_s, NativePath(article));
+    QCOMPARE(result, PrintResult::NoCommand);
 }
 
 QTEST_MAIN(TestPrinter)

@@ -6,6 +6,8 @@
 #include "platform/Paths.h"
 #include "windows/PrintMessages.h"
 
+#include <QFileInfo>
+
 using namespace Qt::StringLiterals;
 
 namespace pbk {
@@ -69,15 +71,26 @@ void Form4::print() {
     PrintMessages messages;
     messages.sent = u"The text has been sent to your default printer"_s;
     messages.cannotOpen = u"File "_s + file + u" cannot be opened"_s;
-    messages.readFailed = u"File "_s + file + u" could not be read - nothing was printed"_s;
+    messages.readFailed = articlePrintMessages().readFailed; // in the lists' words
     messages.failed = u"The text could not be sent to your default printer"_s;
     m_services.dialogs.message(this, printResultMessage(result, messages));
+}
+
+// The file the window read is gone from a directory that is still there: someone removed it. A drive that
+// went away takes the directory with it, and stays a file that cannot be opened.
+bool Form4::removedSinceRead() const {
+    const NativePath target = nativePath();
+    return m_loaded && !modificationTime(target) &&
+           modificationTime(NativePath(QFileInfo(target.path()).path())).has_value();
 }
 
 QString Form4::updateFailure(const UpdateOutcome& outcome) const {
     switch (outcome.replace.result) {
     case ReplaceOutcome::Replaced: // but it could not be read back
+        break;
     case ReplaceOutcome::CannotOpen:
+        if (removedSinceRead())
+            return u"File "_s + m_file + u" has been removed since it was opened - nothing was written"_s;
         break;
     case ReplaceOutcome::Changed:
         return u"File "_s + m_file + u" has changed since it was opened - close it and open it again"_s;

@@ -42,6 +42,7 @@ private:
     void showText(const QString& path, const TextDocument& document);
     // The message for an update that did not end with the file rewritten and read back.
     QString updateFailure(const UpdateOutcome& outcome) const;
+    bool removedSinceRead() const;
 
     AppState& m_state;
     Services& m_services;

@@ -7,6 +7,7 @@
 
 #include <QCloseEvent>
 #include <QMouseEvent>
+#include <QPointer>
 
 using namespace Qt::StringLiterals;
 
@@ -91,8 +92,14 @@ void Form1::openFeedback() {
 }
 
 void Form1::openUserGuide() {
-    if (!m_services.helpViewer.open(m_state.settings.HelpViewer, m_state.settings.HelpFile))
-        m_services.dialogs.message(this, u"The Network User Guide is not available"_s);
+    // A viewer that starts and then soon fails (xdg-open finding no program for the file) is reported
+    // as one that cannot start.
+    const auto notAvailable = [this, window = QPointer<Form1>(this)] {
+        if (window)
+            m_services.dialogs.message(this, u"The Network User Guide is not available"_s);
+    };
+    if (!m_services.helpViewer.open(m_state.settings.HelpViewer, m_state.settings.HelpFile, notAvailable))
+        notAvailable();
 }
 
 void Form1::describe(const QWidget* control) {

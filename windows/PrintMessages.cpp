@@ -10,6 +10,8 @@ QString printResultMessage(PrintResult result, const PrintMessages& messages) {
         return messages.sent;
     case PrintResult::NoPrinter:
         return u"No default printer is available"_s;
+    case PrintResult::NoCommand:
+        return u"Printing is not available (the lp command is missing)"_s;
     case PrintResult::CannotOpen:
         return messages.cannotOpen;
     case PrintResult::ReadFailed:

@@ -63,12 +63,13 @@ public:
     explicit SwitchPrinter(Printer* first)
         : target(first) {}
     std::unique_ptr<PrintJob> begin() override { return target->begin(); }
+    PrintResult refusal() const override { return target->refusal(); }
     Printer* target;
 };
 
 class FakeHelpViewer final : public HelpViewer {
 public:
-    bool open(const QString& viewer, const QString& helpFile) override {
+    bool open(const QString& viewer, const QString& helpFile, std::function<void()>) override {
         calls.append({viewer, helpFile});
         return result;
     }

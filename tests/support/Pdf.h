@@ -82,17 +82,20 @@ inline QList<PdfLine> pdfLines(const QString& pdfPath) {
 // 15 millimetres in points: the least margin a printed page keeps on every side.
 constexpr double kLeastMarginPoints = 15 / 25.4 * 72;
 
-// The first line that reaches into the margin strip of its page, described; the empty text when every
-// line keeps inside. A tenth of a point is allowed for the rounding of the PDF's numbers.
+// The first line that reaches into the margin strip of its page on any side, described; the empty text when
+// every line keeps inside. A tenth of a point is allowed for the rounding of the PDF's numbers.
 inline QString lineOutsideMargins(const QList<PdfLine>& lines, double margin = kLeastMarginPoints) {
     const double m = margin - 0.1;
     for (const PdfLine& line : lines) {
-        if (line.left < m || line.top < m || line.bottom > line.pageHeight - m)
-            return QStringLiteral("\"%1\" on page %2 at left %3, top %4, bottom %5 of a %6 x %7 page")
+        if (line.left < m || line.top < m || line.right > line.pageWidth - m ||
+            line.bottom > line.pageHeight - m)
+            return QStringLiteral(
+                       "\"%1\" on page %2 at left %3, top %4, right %5, bottom %6 of a %7 x %8 page")
                 .arg(line.text)
                 .arg(line.page)
                 .arg(line.left)
                 .arg(line.top)
+                .arg(line.right)
                 .arg(line.bottom)
                 .arg(line.pageWidth)
                 .arg(line.pageHeight);
