@@ -96,7 +96,7 @@ QDateTime recentSince(const QDateTime& now, double periodDays) {
 }
 
 std::optional<QList<ArticleRow>> articleRows(const QString& directory, const QDateTime& since) {
-    const Directory local(NativePath::fromConfigured(directory.isEmpty() ? u"/"_s : directory));
+    const Directory local(NativePath::fromConfiguredDirectory(directory));
     const std::optional<QStringList> names = local.textFiles();
     if (!names)
         return std::nullopt;

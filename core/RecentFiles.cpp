@@ -12,7 +12,7 @@ bool isWithinDays(const QDate& date, double dayWindow, const QDate& today) {
 }
 
 int CountRecentFiles(const QString& directory, double dayWindow, const QDate& today) {
-    const Directory local(NativePath::fromConfigured(directory.isEmpty() ? QStringLiteral("/") : directory));
+    const Directory local(NativePath::fromConfiguredDirectory(directory));
     const std::optional<QList<DatedFile>> files = local.datedTextFiles();
     if (!files)
         return 0;

@@ -83,7 +83,7 @@ template <typename Visit> void visitTextFiles(DIR* dir, bool withStatus, Visit v
 } // namespace
 
 std::optional<QStringList> listTextFiles(const QString& directory) {
-    return listTextFiles(NativePath::fromConfigured(directory.isEmpty() ? u"/"_s : directory));
+    return listTextFiles(NativePath::fromConfiguredDirectory(directory));
 }
 
 std::optional<QStringList> listTextFiles(const NativePath& directory) {
