@@ -3,6 +3,7 @@
 #include "core/FileStamp.h"
 #include "platform/DateFormat.h"
 #include "platform/FileSystem.h"
+#include "platform/LocalTimes.h"
 #include "platform/Paths.h"
 #include "platform/TextFile.h"
 

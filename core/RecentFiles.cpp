@@ -2,6 +2,7 @@
 
 #include "platform/DateFormat.h"
 #include "platform/FileSystem.h"
+#include "platform/LocalTimes.h"
 #include "platform/Paths.h"
 
 namespace pbk {

@@ -1,6 +1,7 @@
 #include "platform/TextFile.h"
 
 #include "platform/FileSystem.h"
+#include "platform/LocalTimes.h"
 #include "platform/Paths.h"
 
 #include <QCryptographicHash>
