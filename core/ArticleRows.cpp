@@ -3,9 +3,10 @@
 #include "core/FileStamp.h"
 #include "platform/DateFormat.h"
 #include "platform/FileSystem.h"
+#include "platform/LineReader.h"
 #include "platform/LocalTimes.h"
 #include "platform/Paths.h"
-#include "platform/TextFile.h"
+#include "platform/PlainText.h"
 
 #include <QHash>
 

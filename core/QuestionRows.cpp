@@ -1,7 +1,9 @@
 #include "core/QuestionRows.h"
 
 #include "platform/FileSystem.h"
-#include "platform/TextFile.h"
+#include "platform/LineReader.h"
+#include "platform/PlainText.h"
+#include "platform/TextEncoding.h"
 
 #include <algorithm>
 #include <cerrno>

@@ -84,6 +84,15 @@ int openForWriting(const NativePath& path, int flags, bool create, int* error);
 bool readWholeFile(int fd, QByteArray& bytes, int* error, qint64 expected = 0,
                    qint64 largest = std::numeric_limits<qint64>::max() - 1);
 
+// The open file's status as its file server has it now. A network client may answer fstat from what it
+// saw a moment ago; this asks the server itself (statx with AT_STATX_FORCE_SYNC), and takes what fstat
+// gives where that cannot be asked. False with error set when neither answers.
+bool serverStatus(int fd, struct stat& status, int* error);
+
+// Removes the file at path when it is still the open file fd (a file made for a write that did not
+// happen), and leaves alone whatever another writer has put there since.
+void removeIfStill(const NativePath& path, int fd);
+
 // Opens the file for reading and closes it again; on failure error receives the system's text for it.
 bool canOpenForReading(const QString& path, QString* error = nullptr);
 

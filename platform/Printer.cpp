@@ -1,6 +1,6 @@
 #include "platform/Printer.h"
 
-#include "platform/TextFile.h"
+#include "platform/LineReader.h"
 
 #include <QFile>
 #include <QFont>

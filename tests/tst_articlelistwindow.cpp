@@ -1,6 +1,5 @@
 #include "core/ArticleRows.h"
 #include "platform/Paths.h"
-#include "platform/TextFile.h"
 #include "support/Pdf.h"
 #include "support/TestFiles.h"
 #include "support/WindowChecks.h"

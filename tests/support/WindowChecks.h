@@ -3,7 +3,7 @@
 // Checks shared by the window suites: where a definition puts a control, which icon a window wears, the
 // order in which the Tab key walks its controls, and what a list or text box shows.
 
-#include "platform/TextFile.h"
+#include "platform/PlainText.h"
 #include "platform/Twips.h"
 #include "windows/ListBox.h"
 
