@@ -16,7 +16,7 @@ namespace pbk {
 
 namespace {
 
-void write(FILE* stream, const QString& text) {
+void print(FILE* stream, const QString& text) {
     (void)std::fputs(text.toLocal8Bit().constData(), stream); // nowhere to report a failed answer
 }
 
@@ -59,15 +59,15 @@ std::optional<int> answerCommandLine(int argc, char* argv[]) {
         const QString error = parser.errorText().isEmpty()
                                   ? u"Unexpected argument '%1'."_s.arg(parser.positionalArguments().first())
                                   : parser.errorText();
-        write(stderr, u"%1: %2\nTry '%1 --help' for more information.\n"_s.arg(program, error));
+        print(stderr, u"%1: %2\nTry '%1 --help' for more information.\n"_s.arg(program, error));
         return EXIT_FAILURE;
     }
     if (parser.isSet(help)) {
-        write(stdout, parser.helpText());
+        print(stdout, parser.helpText());
         return EXIT_SUCCESS;
     }
     if (parser.isSet(version)) {
-        write(stdout, program + u' ' + QCoreApplication::applicationVersion() + u'\n');
+        print(stdout, program + u' ' + QCoreApplication::applicationVersion() + u'\n');
         return EXIT_SUCCESS;
     }
     return std::nullopt;

@@ -1,7 +1,8 @@
 #include "app/settings.h"
 
+#include "platform/LineReader.h"
 #include "platform/Paths.h"
-#include "platform/TextFile.h"
+#include "platform/PlainText.h"
 
 #include <variant>
 

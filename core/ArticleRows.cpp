@@ -3,8 +3,10 @@
 #include "core/FileStamp.h"
 #include "platform/DateFormat.h"
 #include "platform/FileSystem.h"
+#include "platform/LineReader.h"
+#include "platform/LocalTimes.h"
 #include "platform/Paths.h"
-#include "platform/TextFile.h"
+#include "platform/PlainText.h"
 
 #include <QHash>
 
@@ -96,7 +98,7 @@ QDateTime recentSince(const QDateTime& now, double periodDays) {
 }
 
 std::optional<QList<ArticleRow>> articleRows(const QString& directory, const QDateTime& since) {
-    const Directory local(NativePath::fromConfigured(directory.isEmpty() ? u"/"_s : directory));
+    const Directory local(NativePath::fromConfiguredDirectory(directory));
     const std::optional<QStringList> names = local.textFiles();
     if (!names)
         return std::nullopt;

@@ -1,6 +1,7 @@
 #include "core/ArticleUpdate.h"
 
 #include "platform/DateFormat.h"
+#include "platform/PlainText.h"
 
 using namespace Qt::StringLiterals;
 

@@ -1,6 +1,7 @@
 #pragma once
 
-#include "platform/TextFile.h"
+#include "platform/ReplaceFile.h"
+#include "platform/TextDocument.h"
 
 #include <QDateTime>
 #include <QString>

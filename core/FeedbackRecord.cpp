@@ -2,7 +2,7 @@
 
 #include "platform/AppendFile.h"
 #include "platform/DateFormat.h"
-#include "platform/TextFile.h"
+#include "platform/PlainText.h"
 
 using namespace Qt::StringLiterals;
 

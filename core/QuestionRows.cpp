@@ -1,7 +1,9 @@
 #include "core/QuestionRows.h"
 
 #include "platform/FileSystem.h"
-#include "platform/TextFile.h"
+#include "platform/LineReader.h"
+#include "platform/PlainText.h"
+#include "platform/TextEncoding.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -23,7 +25,7 @@ QString questionRow(const QString& firstLine, const QString& fileName) {
 }
 
 std::optional<QList<QuestionRow>> listQuestions(const QString& directory) {
-    const Directory local(NativePath::fromConfigured(directory.isEmpty() ? u"/"_s : directory));
+    const Directory local(NativePath::fromConfiguredDirectory(directory));
     const std::optional<QStringList> names = local.textFiles();
     if (!names)
         return std::nullopt;
@@ -67,7 +69,7 @@ QList<QuestionRow> rowsMatchingTitle(const QList<QuestionRow>& rows, const QStri
 
 QList<QuestionRow> rowsMatchingFullText(const QList<QuestionRow>& rows, const QString& faqDirectory,
                                         const QString& text) {
-    const Directory local(NativePath::fromConfigured(faqDirectory.isEmpty() ? u"/"_s : faqDirectory));
+    const Directory local(NativePath::fromConfiguredDirectory(faqDirectory));
     const FullTextSearch search(text);
     QList<QuestionRow> kept;
     for (const QuestionRow& row : rows) {

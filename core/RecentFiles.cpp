@@ -2,6 +2,7 @@
 
 #include "platform/DateFormat.h"
 #include "platform/FileSystem.h"
+#include "platform/LocalTimes.h"
 #include "platform/Paths.h"
 
 namespace pbk {
@@ -12,7 +13,7 @@ bool isWithinDays(const QDate& date, double dayWindow, const QDate& today) {
 }
 
 int CountRecentFiles(const QString& directory, double dayWindow, const QDate& today) {
-    const Directory local(NativePath::fromConfigured(directory.isEmpty() ? QStringLiteral("/") : directory));
+    const Directory local(NativePath::fromConfiguredDirectory(directory));
     const std::optional<QList<DatedFile>> files = local.datedTextFiles();
     if (!files)
         return 0;

@@ -2,7 +2,7 @@
 
 #include "platform/DateFormat.h"
 #include "platform/FileSystem.h"
-#include "platform/TextFile.h"
+#include "platform/TextDocument.h"
 
 using namespace Qt::StringLiterals;
 

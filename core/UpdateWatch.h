@@ -43,8 +43,6 @@ public:
 
     void tick(const WatchedFiles& files, UpdateAlerts& alerts);
 
-    // Ticks counted since the last scan.
-    qint64 scanTicks() const { return m_scanTicks; }
     // The feedback file's stamp as the last administrator's scan saw it; empty before the first.
     QString feedbackStamp() const { return m_feedbackStamp; }
 

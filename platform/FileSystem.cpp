@@ -1,5 +1,7 @@
 #include "platform/FileSystem.h"
 
+#include "platform/Fd.h"
+#include "platform/LocalTimes.h"
 #include "platform/Paths.h"
 
 #include <QCoreApplication>
@@ -12,6 +14,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 using namespace Qt::StringLiterals;
@@ -33,29 +36,34 @@ namespace {
 // error set (and the file closed) for anything else. A file opened for writing has its non-blocking flag
 // cleared; one opened for reading keeps it, since it changes nothing for a regular file (and clearing it
 // would be one more call per file of a list).
-int keepRegular(int fd, int openFlags, int* error, struct stat* status = nullptr) {
+int keepRegular(Fd file, int openFlags, int* error, struct stat* status = nullptr) {
+    if (!file.isOpen())
+        return -1;
     struct stat st {};
-    if (::fstat(fd, &st) != 0) {
+    if (::fstat(file.get(), &st) != 0) {
         *error = errno;
-        ::close(fd);
         return -1;
     }
     if (!S_ISREG(st.st_mode)) {
         *error = S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
-        ::close(fd);
         return -1;
     }
-    // The file status flags that F_SETFL changes are the access-independent ones it was opened with.
+    // The file status flags that F_SETFL changes are the access-independent ones it was opened with,
+    // less O_NONBLOCK.
     if ((openFlags & O_ACCMODE) != O_RDONLY)
-        ::fcntl(fd, F_SETFL,
-                openFlags & (O_APPEND | O_NONBLOCK | O_ASYNC | O_DIRECT | O_NOATIME) & ~O_NONBLOCK);
+        ::fcntl(file.get(), F_SETFL, openFlags & (O_APPEND | O_ASYNC | O_DIRECT | O_NOATIME));
     if (status)
         *status = st;
-    return fd;
+    return file.release();
 }
 
 // Non-blocking, so that a named pipe with no writer cannot hold the open.
 constexpr int kReadFlags = O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
+
+// Opens the regular file `name`, relative to the open directory (AT_FDCWD: a path), for reading.
+int openRegularAt(int directory, const QByteArray& name, int* error, struct stat* status) {
+    return keepRegular(openFileAt(directory, name, kReadFlags, 0, error), kReadFlags, error, status);
+}
 
 // The ordinary, visible ".txt" files of the open directory, in the order it yields them, each with its
 // status when wanted (one fstatat each) and otherwise only when the entry's type must be asked.
@@ -83,63 +91,11 @@ template <typename Visit> void visitTextFiles(DIR* dir, bool withStatus, Visit v
 } // namespace
 
 std::optional<QStringList> listTextFiles(const QString& directory) {
-    return listTextFiles(NativePath::fromConfigured(directory.isEmpty() ? u"/"_s : directory));
+    return listTextFiles(NativePath::fromConfiguredDirectory(directory));
 }
 
 std::optional<QStringList> listTextFiles(const NativePath& directory) {
     return Directory(directory).textFiles();
-}
-
-LocalTimes::LocalTimes() {
-    ::tzset();
-}
-
-namespace {
-
-// A file system may hold a time far beyond any date (tmpfs takes 2^62 seconds), whose milliseconds would
-// not fit: the seconds are clamped to the years 1 to 9999 before they are multiplied. The range starts a
-// day into the year 1, so that no time zone turns it into a local time before it.
-struct timespec clamped(const struct timespec& time) {
-    constexpr qint64 kFirstSecond = -62135510400; // 0001-01-02 00:00:00 UTC
-    constexpr qint64 kLastSecond = 253402300799;  // 9999-12-31 23:59:59 UTC
-    const qint64 seconds = std::clamp<qint64>(time.tv_sec, kFirstSecond, kLastSecond);
-    return {time_t(seconds), seconds == qint64(time.tv_sec) ? time.tv_nsec : 0};
-}
-
-} // namespace
-
-QDateTime LocalTimes::at(const struct timespec& given) const {
-    const struct timespec time = clamped(given);
-    // localtime_r, unlike localtime, takes the time zone as tzset() last found it.
-    struct tm local {};
-    const time_t seconds = time.tv_sec;
-    if (!::localtime_r(&seconds, &local))
-        return QDateTime::fromMSecsSinceEpoch(msecs(time));
-    return QDateTime::fromMSecsSinceEpoch(msecs(time), Qt::OffsetFromUTC, int(local.tm_gmtoff));
-}
-
-qint64 LocalTimes::msecs(const struct timespec& given) {
-    const struct timespec time = clamped(given);
-    return qint64(time.tv_sec) * 1000 + time.tv_nsec / 1000000;
-}
-
-qint64 LocalTimes::startOfDay(const QDateTime& moment) const {
-    // The moment less its time of day, at its own offset from UTC, is the day's start unless the offset
-    // changed since midnight: then it is not 00:00 of that day, or not the first moment of it.
-    const QDate day = moment.date();
-    const qint64 start = moment.toMSecsSinceEpoch() - moment.time().msecsSinceStartOfDay();
-    if (start % 1000 == 0) {
-        const time_t seconds = time_t(start / 1000);
-        const time_t before = seconds - 1;
-        struct tm local {};
-        struct tm previous {};
-        if (::localtime_r(&seconds, &local) && ::localtime_r(&before, &previous) && local.tm_hour == 0 &&
-            local.tm_min == 0 && local.tm_sec == 0 &&
-            QDate(local.tm_year + 1900, local.tm_mon + 1, local.tm_mday) == day &&
-            QDate(previous.tm_year + 1900, previous.tm_mon + 1, previous.tm_mday) < day)
-            return start;
-    }
-    return day.startOfDay().toMSecsSinceEpoch();
 }
 
 Directory::Directory(const NativePath& path)
@@ -177,29 +133,16 @@ int Directory::openRegularForReading(const QString& name, int* error, struct sta
         *error = ENOENT;
         return -1;
     }
-    const int fd = ::openat(::dirfd(m_dir), QFile::encodeName(name).constData(), kReadFlags);
-    if (fd < 0) {
-        *error = errno;
-        return -1;
-    }
-    return keepRegular(fd, kReadFlags, error, status);
+    return openRegularAt(::dirfd(m_dir), QFile::encodeName(name), error, status);
 }
 
 std::optional<QByteArray> Directory::readFile(const QString& name, qint64 largest, int* error) const {
     struct stat st {};
-    const int fd = openRegularForReading(name, error, &st);
-    if (fd < 0)
-        return std::nullopt;
+    const Fd file(openRegularForReading(name, error, &st));
     QByteArray bytes;
-    const bool read = readWholeFile(fd, bytes, error, qint64(st.st_size), largest);
-    ::close(fd);
-    if (!read)
+    if (!file.isOpen() || !readWholeFile(file.get(), bytes, error, qint64(st.st_size), largest))
         return std::nullopt;
     return bytes;
-}
-
-QDateTime fileTime(const struct timespec& time) {
-    return LocalTimes().at(time);
 }
 
 std::optional<QDateTime> modificationTime(const QString& path) {
@@ -210,7 +153,7 @@ std::optional<QDateTime> modificationTime(const NativePath& path) {
     struct stat st {};
     if (!path.isValid() || ::stat(path.encoded().constData(), &st) != 0)
         return std::nullopt;
-    return fileTime(st.st_mtim);
+    return LocalTimes().at(st.st_mtim);
 }
 
 int openRegularForReading(const NativePath& path, int* error, struct stat* status) {
@@ -218,12 +161,7 @@ int openRegularForReading(const NativePath& path, int* error, struct stat* statu
         *error = ENOENT;
         return -1;
     }
-    const int fd = ::open(path.encoded().constData(), kReadFlags);
-    if (fd < 0) {
-        *error = errno;
-        return -1;
-    }
-    return keepRegular(fd, kReadFlags, error, status);
+    return openRegularAt(AT_FDCWD, path.encoded(), error, status);
 }
 
 int openForWriting(const NativePath& path, int flags, bool create, int* error) {
@@ -250,13 +188,11 @@ int openForWriting(const NativePath& path, int flags, bool create, int* error) {
         if (create)
             openFlags |= O_CREAT;
     }
-    const int fd = ::open(native.constData(), openFlags, 0666);
-    if (fd < 0) {
-        // A link planted between the look and the open.
-        *error = errno == ELOOP ? EACCES : errno;
-        return -1;
-    }
-    return keepRegular(fd, openFlags, error);
+    Fd file = openFile(native, openFlags, 0666, error);
+    // A link planted between the look and the open.
+    if (!file.isOpen() && *error == ELOOP)
+        *error = EACCES;
+    return keepRegular(std::move(file), openFlags, error);
 }
 
 bool readWholeFile(int fd, QByteArray& bytes, int* error, qint64 expected, qint64 largest) {
@@ -270,30 +206,53 @@ bool readWholeFile(int fd, QByteArray& bytes, int* error, qint64 expected, qint6
         }
         const qsizetype old = bytes.size();
         bytes.resize(old + qsizetype(piece));
-        const ssize_t got = ::pread(fd, bytes.data() + old, std::size_t(piece), off_t(old));
-        const int failure = errno;
+        const ssize_t got = readSomeAt(fd, bytes.data() + old, qsizetype(piece), off_t(old), *error);
         bytes.resize(old + std::max<ssize_t>(got, 0));
-        if (got < 0 && failure == EINTR)
-            continue;
-        if (got < 0) {
-            *error = failure;
+        if (got < 0)
             return false;
-        }
         if (got == 0)
             return true;
         piece = qint64(64) * 1024;
     }
 }
 
+bool serverStatus(int fd, struct stat& status, int* error) {
+    struct statx fresh {};
+    if (::statx(fd, "", AT_EMPTY_PATH | AT_STATX_FORCE_SYNC, STATX_BASIC_STATS, &fresh) == 0 &&
+        (fresh.stx_mask & STATX_SIZE)) {
+        status = {};
+        status.st_dev = makedev(fresh.stx_dev_major, fresh.stx_dev_minor);
+        status.st_ino = ino_t(fresh.stx_ino);
+        status.st_nlink = nlink_t(fresh.stx_nlink);
+        status.st_mode = mode_t(fresh.stx_mode);
+        status.st_uid = uid_t(fresh.stx_uid);
+        status.st_gid = gid_t(fresh.stx_gid);
+        status.st_size = off_t(fresh.stx_size);
+        status.st_mtim = {time_t(fresh.stx_mtime.tv_sec), long(fresh.stx_mtime.tv_nsec)};
+        return true;
+    }
+    if (::fstat(fd, &status) == 0)
+        return true;
+    *error = errno;
+    return false;
+}
+
+void removeIfStill(const NativePath& path, int fd) {
+    struct stat made {};
+    struct stat named {};
+    if (::fstat(fd, &made) == 0 && ::lstat(path.encoded().constData(), &named) == 0 &&
+        named.st_dev == made.st_dev && named.st_ino == made.st_ino)
+        ::unlink(path.encoded().constData());
+}
+
 bool canOpenForReading(const QString& path, QString* error) {
     int failure = 0;
-    const int fd = openRegularForReading(NativePath::fromConfigured(path), &failure);
-    if (fd < 0) {
+    const Fd file(openRegularForReading(NativePath::fromConfigured(path), &failure));
+    if (!file.isOpen()) {
         if (error)
             *error = systemErrorText(failure);
         return false;
     }
-    ::close(fd);
     return true;
 }
 
@@ -310,13 +269,12 @@ int openForAppending(const NativePath& path, bool* readable, int* error) {
 bool canOpenForAppending(const QString& path, QString* error) {
     bool readable = false;
     int failure = 0;
-    const int fd = openForAppending(NativePath::fromConfigured(path), &readable, &failure);
-    if (fd < 0) {
+    const Fd file(openForAppending(NativePath::fromConfigured(path), &readable, &failure));
+    if (!file.isOpen()) {
         if (error)
             *error = systemErrorText(failure);
         return false;
     }
-    ::close(fd);
     return true;
 }
 

@@ -28,22 +28,6 @@ struct DatedFile {
     struct timespec modified {};
 };
 
-// File times as local dates and times. The time zone is looked up once, when the converter is made: the
-// C library would otherwise look at the time-zone file again for every conversion, a call per file in a
-// list of thousands. A command makes one and converts every time of its list with it.
-class LocalTimes {
-public:
-    LocalTimes();
-    // The local date and time, carrying the offset from UTC that held at that moment.
-    QDateTime at(const struct timespec& time) const;
-    // Milliseconds since the epoch, which compare without any time-zone work. Both take a time outside the
-    // years 1 to 9999 as the nearest end of that range.
-    static qint64 msecs(const struct timespec& time);
-    // The moment the local day of `moment` began, in milliseconds since the epoch: 00:00 of that day, or
-    // its first moment where the day has no midnight (as QDate::startOfDay() has it).
-    qint64 startOfDay(const QDateTime& moment) const;
-};
-
 // A directory held open while a command works through its files: its path is looked up once, and each
 // file is opened relative to it, so that the system does not walk the whole path again for every file
 // of a directory of thousands.
@@ -82,9 +66,6 @@ private:
 std::optional<QDateTime> modificationTime(const QString& path);
 std::optional<QDateTime> modificationTime(const NativePath& path);
 
-// A file time as a local date and time (see LocalTimes, for many).
-QDateTime fileTime(const struct timespec& time);
-
 // Opens a regular file for reading without waiting on it: a named pipe, a device or a directory in its
 // place is refused (EISDIR for a directory, EINVAL for the others) instead of blocking the program.
 // The descriptor, or -1 with error set to the errno; status, when given, receives the open file's status.
@@ -102,6 +83,15 @@ int openForWriting(const NativePath& path, int flags, bool create, int* error);
 // with error set when a read fails, bytes then holding what was read before.
 bool readWholeFile(int fd, QByteArray& bytes, int* error, qint64 expected = 0,
                    qint64 largest = std::numeric_limits<qint64>::max() - 1);
+
+// The open file's status as its file server has it now. A network client may answer fstat from what it
+// saw a moment ago; this asks the server itself (statx with AT_STATX_FORCE_SYNC), and takes what fstat
+// gives where that cannot be asked. False with error set when neither answers.
+bool serverStatus(int fd, struct stat& status, int* error);
+
+// Removes the file at path when it is still the open file fd (a file made for a write that did not
+// happen), and leaves alone whatever another writer has put there since.
+void removeIfStill(const NativePath& path, int fd);
 
 // Opens the file for reading and closes it again; on failure error receives the system's text for it.
 bool canOpenForReading(const QString& path, QString* error = nullptr);

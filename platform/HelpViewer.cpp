@@ -1,5 +1,6 @@
 #include "platform/HelpViewer.h"
 
+#include "platform/Fd.h"
 #include "platform/Paths.h"
 
 #include <QDir>
@@ -22,16 +23,11 @@ namespace pbk {
 // and a viewer that ends stays an unreaped entry in the process table until this program ends.
 struct ProgramHelpViewer::Watch {
     pid_t pid = -1;
-    int pidfd = -1;
     QElapsedTimer started;
-    std::unique_ptr<QSocketNotifier> notifier;
     bool ended = false;
-
-    ~Watch() {
-        notifier.reset();
-        if (pidfd >= 0)
-            ::close(pidfd);
-    }
+    // Declared before the notifier, which watches it, so that the notifier goes first.
+    Fd pidfd;
+    std::unique_ptr<QSocketNotifier> notifier;
 };
 
 namespace {
@@ -88,10 +84,10 @@ bool ProgramHelpViewer::open(const QString& viewer, const QString& helpFile,
     watch->pid = pid;
     watch->started.start();
     // The system call itself: the C library's sys/pidfd.h of Debian 12 declares it without C linkage.
-    watch->pidfd = static_cast<int>(::syscall(SYS_pidfd_open, pid, 0));
-    if (watch->pidfd < 0)
+    watch->pidfd.reset(static_cast<int>(::syscall(SYS_pidfd_open, pid, 0)));
+    if (!watch->pidfd.isOpen())
         return true;
-    watch->notifier = std::make_unique<QSocketNotifier>(watch->pidfd, QSocketNotifier::Read);
+    watch->notifier = std::make_unique<QSocketNotifier>(watch->pidfd.get(), QSocketNotifier::Read);
     Watch* const w = watch.get();
     QObject::connect(w->notifier.get(), &QSocketNotifier::activated, w->notifier.get(),
                      [w, judging = m_judging, failedLater = std::move(failedLater)] {

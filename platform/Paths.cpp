@@ -73,6 +73,10 @@ NativePath NativePath::fromConfigured(const QString& configuredPath) {
     return NativePath(localPath(configuredPath));
 }
 
+NativePath NativePath::fromConfiguredDirectory(const QString& configuredDirectory) {
+    return fromConfigured(configuredDirectory.isEmpty() ? u"/"_s : configuredDirectory);
+}
+
 bool NativePath::isEntryName(const QString& name) {
     return !name.isEmpty() && name != u"."_s && name != u".."_s && !name.contains(u'/') &&
            !name.contains(QChar(u'\0'));

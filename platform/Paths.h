@@ -29,6 +29,8 @@ public:
         : m_path(std::move(path)) {}
     // The configured path mapped as localPath() does.
     static NativePath fromConfigured(const QString& configuredPath);
+    // A configured directory mapped the same way; the empty directory is the root, "/".
+    static NativePath fromConfiguredDirectory(const QString& configuredDirectory);
 
     // The entry `name` of this directory. The name is one name, joined literally whatever it holds
     // (blanks, backslashes, quotes); a name that would not stay inside the directory (".", "..", or

@@ -1,7 +1,7 @@
 #include "platform/Printer.h"
 
 #include "platform/Fonts.h"
-#include "platform/TextFile.h"
+#include "platform/LineReader.h"
 
 #include <QFile>
 #include <QFont>

@@ -1,5 +1,6 @@
 #include "platform/SharedLock.h"
 
+#include "platform/Fd.h"
 #include "platform/FileSystem.h"
 
 #include <QFile>
@@ -42,15 +43,11 @@ QByteArray holderFile(const QByteArray& lockPath) {
 // Read without waiting: a named pipe in its place must not hold the writer up.
 QByteArray readHolder(const QByteArray& lockPath) {
     int error = 0;
-    const int fd = openRegularForReading(NativePath(QFile::decodeName(holderFile(lockPath))), &error);
-    if (fd < 0)
+    const Fd note(openRegularForReading(NativePath(QFile::decodeName(holderFile(lockPath))), &error));
+    if (!note.isOpen())
         return {};
     char text[512];
-    ssize_t got = -1;
-    do {
-        got = ::read(fd, text, sizeof text);
-    } while (got < 0 && errno == EINTR);
-    ::close(fd);
+    const ssize_t got = readSome(note.get(), text, sizeof text, error);
     return got > 0 ? QByteArray(text, qsizetype(got)) : QByteArray();
 }
 
@@ -130,7 +127,7 @@ bool breakStaleLock(const QByteArray& lockPath) {
 // A share client that stumbles for a moment (an SMB client answering EIO while it reconnects): worth
 // another try within the wait.
 bool isPassing(int error) {
-    return error == EIO || error == EAGAIN || error == EINTR || error == ENOTCONN || error == ETIMEDOUT;
+    return error == EIO || error == EAGAIN || error == ENOTCONN || error == ETIMEDOUT;
 }
 
 // The directory allows no lock beside the file: the record lock alone has to do.
@@ -159,17 +156,15 @@ SharedLock::SharedLock(const NativePath& path, std::chrono::milliseconds wait)
     for (;;) {
         // Making a directory is decided by the file server alone, on every client; an exclusive create is
         // not (some share clients look first and then create).
-        if (::mkdir(lockPath.constData(), 0755) == 0) {
+        if (retryInterrupted([&] { return ::mkdir(lockPath.constData(), 0755); }) == 0) {
             m_holder = holderText();
-            const int fd = ::open(holderFile(lockPath).constData(),
-                                  O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+            int noteError = 0;
+            const Fd note = openFile(holderFile(lockPath),
+                                     O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644, &noteError);
             // A lock without its note still holds; it goes stale by its age, and its maker knows it by the
             // empty note.
-            if (fd < 0 ||
-                ::write(fd, m_holder.constData(), size_t(m_holder.size())) != ssize_t(m_holder.size()))
+            if (!note.isOpen() || !writeAll(note.get(), m_holder, noteError))
                 m_holder.clear();
-            if (fd >= 0)
-                ::close(fd);
             m_ownLockFile = true;
             m_held = true;
             m_taken = std::chrono::steady_clock::now();
@@ -212,6 +207,16 @@ SharedLock::SharedLock(const NativePath& path, std::chrono::milliseconds wait)
     }
 }
 
+SharedLock::SharedLock(SharedLock&& other) noexcept
+    : m_lockFile(std::move(other.m_lockFile))
+    , m_deadline(other.m_deadline)
+    , m_taken(other.m_taken)
+    , m_ownLockFile(std::exchange(other.m_ownLockFile, false))
+    , m_holder(std::move(other.m_holder))
+    , m_held(std::exchange(other.m_held, false))
+    , m_recordLocked(std::exchange(other.m_recordLocked, false))
+    , m_error(other.m_error) {}
+
 SharedLock::~SharedLock() {
     if (!m_ownLockFile)
         return;
@@ -231,12 +236,10 @@ bool SharedLock::lockOpenFile(int fd) {
     lock.l_start = 0;
     lock.l_len = 0; // the whole file, including what is appended beyond its end
     for (;;) {
-        if (::fcntl(fd, F_SETLK, &lock) == 0) {
+        if (retryInterrupted([&] { return ::fcntl(fd, F_SETLK, &lock); }) == 0) {
             m_recordLocked = true;
             return true;
         }
-        if (errno == EINTR)
-            continue;
         if (lockingUnsupported(errno))
             return true;
         if (errno != EACCES && errno != EAGAIN) {
@@ -249,6 +252,61 @@ bool SharedLock::lockOpenFile(int fd) {
         }
         std::this_thread::sleep_for(kPollInterval);
     }
+}
+
+namespace {
+
+// Opens the file as the mode asks; created tells whether this open made it.
+Fd openForLocking(const NativePath& path, LockedOpen mode, bool& readable, bool& created, int* error) {
+    switch (mode) {
+    case LockedOpen::Append:
+        return Fd(openForAppending(path, &readable, error));
+    case LockedOpen::Existing:
+        return Fd(openForWriting(path, O_RDWR, false, error));
+    case LockedOpen::ExistingOrNew: {
+        Fd file(openForWriting(path, O_RDWR, false, error));
+        if (!file.isOpen() && *error == ENOENT) {
+            file = Fd(openForWriting(path, O_RDWR | O_EXCL, true, error));
+            created = file.isOpen();
+        }
+        return file;
+    }
+    }
+    return Fd();
+}
+
+} // namespace
+
+LockedFile openLocked(const NativePath& path, LockedOpen mode, std::chrono::milliseconds wait) {
+    LockedFile locked(SharedLock(path, wait));
+    if (!locked.hold.isHeld()) {
+        locked.error = locked.hold.error();
+        return locked;
+    }
+    Fd file = openForLocking(path, mode, locked.readable, locked.created, &locked.error);
+    if (!file.isOpen())
+        return locked;
+    // An append lands at the length the file server has, so that is asked of the server itself; the
+    // update reads the status as the client gives it.
+    const auto readStatus = [&] {
+        if (mode == LockedOpen::Append)
+            return serverStatus(file.get(), locked.status, &locked.error);
+        if (::fstat(file.get(), &locked.status) == 0)
+            return true;
+        locked.error = errno;
+        return false;
+    };
+    if (!locked.hold.lockOpenFile(file.get())) {
+        locked.error = locked.hold.error();
+    } else if (readStatus()) {
+        locked.file = std::move(file);
+        return locked;
+    }
+    // Nothing is left of an open that failed: a file it made goes again.
+    if (locked.created)
+        removeIfStill(path, file.get());
+    locked.created = false;
+    return locked;
 }
 
 } // namespace pbk

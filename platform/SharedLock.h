@@ -1,10 +1,12 @@
 #pragma once
 
+#include "platform/Fd.h"
 #include "platform/Paths.h"
 
 #include <QByteArray>
 
 #include <chrono>
+#include <sys/stat.h>
 
 namespace pbk {
 
@@ -28,6 +30,9 @@ public:
     // when another writer kept it past the wait).
     explicit SharedLock(const NativePath& path, std::chrono::milliseconds wait = kDefaultWait);
     ~SharedLock();
+    // The hold passes on; the lock left behind holds nothing and removes nothing.
+    SharedLock(SharedLock&& other) noexcept;
+    SharedLock& operator=(SharedLock&&) = delete;
     SharedLock(const SharedLock&) = delete;
     SharedLock& operator=(const SharedLock&) = delete;
 
@@ -53,5 +58,33 @@ private:
     bool m_recordLocked = false;
     int m_error = 0;
 };
+
+// How openLocked() opens the file it locks.
+enum class LockedOpen {
+    Append,        // for appending, created when missing; read-write where the user may read it
+    Existing,      // read-write; a missing file does not open (ENOENT)
+    ExistingOrNew, // read-write; a missing file is made new (EEXIST: another writer made one meanwhile)
+};
+
+// A shared file open for writing while its SharedLock holds others out.
+struct LockedFile {
+    explicit LockedFile(SharedLock lock)
+        : hold(std::move(lock)) {}
+
+    SharedLock hold;       // let go when this goes, after the file is closed
+    Fd file;               // open once every step held; closed when not (error tells why)
+    struct stat status {}; // the locked file's status: as its server has it for Append, else fstat's
+    bool readable = false; // Append: the file is open read-write, so it can be read
+    bool created = false;  // this open made the file
+    int error = 0;         // errno-style; ETIMEDOUT when another writer held the lock past the wait
+
+    bool isOpen() const { return file.isOpen(); }
+};
+
+// Every writer of a shared file goes through here: it takes the lock beside the file (step 1), opens the
+// file as mode says, takes the record lock on it (step 2), and reads its status, all within `wait`. A
+// failure at any step hands back a closed file and the error, and leaves no file this call made.
+LockedFile openLocked(const NativePath& path, LockedOpen mode,
+                      std::chrono::milliseconds wait = SharedLock::kDefaultWait);
 
 } // namespace pbk

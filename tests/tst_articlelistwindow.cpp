@@ -1,6 +1,5 @@
 #include "core/ArticleRows.h"
 #include "platform/Paths.h"
-#include "platform/TextFile.h"
 #include "support/DrawnLayouts.h"
 #include "support/Pdf.h"
 #include "support/TestFiles.h"
@@ -279,8 +278,8 @@ void TestArticleListWindow::printFailuresAreReported_data() {
     QTest::addColumn<QString>("message");
     QTest::newRow("no row selected") << u"pdf"_s << false << u"File cannot be opened"_s;
     QTest::newRow("no default printer") << u"none"_s << true << u"No default printer is available"_s;
-    QTest::newRow("no lp command")
-        << u"no-lp"_s << true << u"Printing is not available (the lp command is missing)"_s;
+    QTest::newRow("no lp command") << u"no-lp"_s << true
+                                   << u"Printing is not available (the lp command is missing)"_s;
     QTest::newRow("the file stops reading part-way")
         << u"pdf-cut-short"_s << true << u"The file could not be read - nothing was printed"_s;
     QTest::newRow("the printer refuses the job")

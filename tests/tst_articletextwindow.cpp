@@ -1,5 +1,4 @@
 #include "platform/Paths.h"
-#include "platform/TextFile.h"
 #include "support/DrawnLayouts.h"
 #include "support/Pdf.h"
 #include "support/TestFiles.h"

@@ -1,4 +1,5 @@
 #include "core/ArticleUpdate.h"
+#include "platform/PlainText.h"
 #include "support/ChildProcess.h"
 #include "support/FeedbackWriters.h"
 #include "support/TestFiles.h"

@@ -1,4 +1,5 @@
 #include "platform/FileSystem.h"
+#include "platform/LocalTimes.h"
 #include "platform/Paths.h"
 #include "support/TestFiles.h"
 

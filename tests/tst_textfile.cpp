@@ -1,4 +1,4 @@
-#include "platform/TextFile.h"
+#include "platform/TextDocument.h"
 #include "support/TestFiles.h"
 
 #include <QTemporaryDir>

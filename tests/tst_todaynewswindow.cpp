@@ -1,5 +1,4 @@
 #include "platform/DateFormat.h"
-#include "platform/TextFile.h"
 #include "support/DrawnLayouts.h"
 #include "support/TestFiles.h"
 #include "support/WindowChecks.h"

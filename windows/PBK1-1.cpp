@@ -2,7 +2,7 @@
 
 #include "core/TodayNews.h"
 #include "platform/Keyboard.h"
-#include "platform/TextFile.h"
+#include "platform/PlainText.h"
 
 namespace pbk {
 

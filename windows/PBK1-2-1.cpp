@@ -4,6 +4,7 @@
 #include "platform/FileSystem.h"
 #include "platform/Keyboard.h"
 #include "platform/Paths.h"
+#include "platform/PlainText.h"
 #include "windows/PrintMessages.h"
 
 #include <QFileInfo>

@@ -5,7 +5,7 @@
 #include "app/AppState.h"
 #include "core/ArticleUpdate.h"
 #include "platform/Services.h"
-#include "platform/TextFile.h"
+#include "platform/TextDocument.h"
 #include "windows/PBK1-2-1-def.h"
 
 #include <QWidget>

@@ -2,7 +2,8 @@
 
 #include "core/FileStamp.h"
 #include "platform/Keyboard.h"
-#include "platform/TextFile.h"
+#include "platform/PlainText.h"
+#include "platform/TextDocument.h"
 
 using namespace Qt::StringLiterals;
 

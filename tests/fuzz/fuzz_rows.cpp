@@ -13,7 +13,8 @@
 #include "core/ArticleRows.h"
 #include "core/QuestionRows.h"
 #include "platform/DateFormat.h"
-#include "platform/TextFile.h"
+#include "platform/PlainText.h"
+#include "platform/TextDocument.h"
 
 #include <QDir>
 #include <QFile>

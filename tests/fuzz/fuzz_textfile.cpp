@@ -10,7 +10,8 @@
 // when it is valid UTF-8, else as Windows-1252, whose lines turn back into the file's bytes.
 
 #include "FuzzCheck.h"
-#include "platform/TextFile.h"
+#include "platform/LineReader.h"
+#include "platform/TextDocument.h"
 
 #include <QList>
 

@@ -4,7 +4,7 @@
 // order in which the Tab key walks its controls, what a list or text box shows, and that no window is
 // left behind.
 
-#include "platform/TextFile.h"
+#include "platform/PlainText.h"
 #include "platform/Twips.h"
 #include "windows/ListBox.h"
 

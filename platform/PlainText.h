@@ -1,0 +1,21 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <QStringView>
+
+namespace pbk {
+
+// Only the space counts as a blank; a tab is an ordinary character.
+QString trimBlanks(QStringView text, bool leading = true, bool trailing = true);
+
+// Every line followed by CR LF, as text built for display or for a file ends its lines.
+QString joinLines(const QStringList& lines);
+
+// Qt's text widgets hold line ends as LF alone: withLineFeeds turns CR LF text into that form, and
+// withCrLf turns a widget's text (LF, CR, CR LF, or the paragraph and line separators of its raw text)
+// back into CR LF line ends.
+QString withLineFeeds(QStringView crLfText);
+QString withCrLf(QStringView widgetText);
+
+} // namespace pbk

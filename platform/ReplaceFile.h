@@ -1,0 +1,47 @@
+#pragma once
+
+#include "platform/FileIdentity.h"
+#include "platform/Paths.h"
+#include "platform/SharedLock.h"
+#include "platform/TextEncoding.h"
+
+#include <QString>
+#include <QStringView>
+
+#include <chrono>
+#include <optional>
+
+namespace pbk {
+
+struct ReplaceOutcome {
+    enum Result {
+        Replaced,
+        Changed,     // the file is not what was read (or there is one where there was none): nothing written
+        CannotOpen,  // the file could not be opened or locked for writing (error tells why): nothing written
+        WriteFailed, // the file did not take the new text (error tells why) and holds its old text
+        Damaged,     // the write failed part-way and the old text could not be put back
+    };
+    Result result = CannotOpen;
+    QString error; // the system's text, for CannotOpen, WriteFailed and Damaged
+
+    bool replaced() const { return result == Replaced; }
+};
+
+// Replaces the whole text of a shared file with text in the encoding given, unless the file changed since
+// it was read: expected is the identity it had then, nullopt when there was no file, and a missing file
+// is then created (never through a symbolic link; see openForWriting()). The whole write holds the file's
+// SharedLock, as every feedback append does, waiting for it at most `wait`.
+//
+// Where it can, the text goes into a temporary file beside it, which is synced and renamed over it, so a
+// failure part-way leaves the old file whole. Where a rename would lose something or is not possible (the
+// path is a link, the file has other hard links, an ACL or other extended attributes, an owner or mode
+// the new file cannot be given, a directory the user may not write, or a rename the file server refuses
+// because another client holds the file open), the file is written in place: it is first grown to its
+// new length, so that a full disk or a size limit refuses before any old byte is overwritten, then
+// written over, cut to length and synced; a failure after that puts the old text back. Every hard link,
+// the inode's owner, mode, ACLs and attributes then see the new text.
+ReplaceOutcome replaceTextFile(const NativePath& path, QStringView text, TextEncoding encoding,
+                               const std::optional<FileIdentity>& expected,
+                               std::chrono::milliseconds wait = SharedLock::kDefaultWait);
+
+} // namespace pbk
