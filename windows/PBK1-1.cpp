@@ -12,6 +12,7 @@ Form2::Form2(AppState& state, Services& services, WindowDirector& director)
     , m_director(director) {
     m_ui.setup(this);
     pressButtonsWithReturn(this);
+    showFocusFromTheStart(this);
     connect(m_ui.Command1, &QPushButton::clicked, this, &QWidget::close);
 }
 

@@ -20,6 +20,7 @@ Form3::Form3(AppState& state, Services& services, WindowDirector& director, cons
     , m_directory(directory) {
     m_ui.setup(this);
     pressButtonsWithReturn(this);
+    showFocusFromTheStart(this);
     connect(m_ui.Command1, &QPushButton::clicked, this, &Form3::displayFullText);
     connect(m_ui.List1, &QListWidget::itemDoubleClicked, this, [this](QListWidgetItem* item) {
         m_ui.List1->setCurrentItem(item);

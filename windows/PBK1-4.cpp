@@ -40,6 +40,7 @@ Form6::Form6(AppState& state, Services& services, WindowDirector& director)
     , m_director(director) {
     m_ui.setup(this);
     pressButtonsWithReturn(this);
+    showFocusFromTheStart(this);
     connect(m_ui.Command1, &QPushButton::clicked, this, &QWidget::close);
 }
 

@@ -21,6 +21,7 @@ Form7::Form7(AppState& state, Services& services, WindowDirector& director, cons
     , m_directory(directory) {
     m_ui.setup(this);
     pressButtonsWithReturn(this);
+    showFocusFromTheStart(this);
     connect(m_ui.Command1, &QPushButton::clicked, this, &Form7::displayFullText);
     connect(m_ui.List1, &QListWidget::itemDoubleClicked, this, &Form7::displayFullText);
     connect(m_ui.Command2, &QPushButton::clicked, this, &QWidget::close);
