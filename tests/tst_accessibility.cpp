@@ -3,9 +3,7 @@
 
 #include "platform/Accessibility.h"
 #include "platform/Dialogs.h"
-#include "support/ServiceFixture.h"
-#include "windows/FORM8.h"
-#include "windows/PBK1.h"
+#include "support/ShownWindows.h"
 
 #include <QAccessible>
 #include <QApplication>
@@ -61,33 +59,6 @@ Found walkWindow(QWidget* window) {
     Found found;
     walk(QAccessible::queryAccessibleInterface(window), found);
     return found;
-}
-
-QWidget* show(test::ServiceFixture& f, std::unique_ptr<Form1>& mainWindow, const QString& window) {
-    const Settings& s = f.state.settings;
-    if (window == u"main") {
-        mainWindow = std::make_unique<Form1>(f.state, f.services, f.director);
-        mainWindow->writeCaption();
-        mainWindow->show();
-        return mainWindow.get();
-    }
-    if (window == u"todayNews")
-        return f.director.showTodayNews();
-    if (window == u"newsList")
-        return f.director.showArticleList(u"News in Detail"_s, s.NewsDirectory);
-    if (window == u"noticeList")
-        return f.director.showArticleList(u"Notice Board"_s, s.NoticeDirectory);
-    if (window == u"articleText")
-        return f.director.showArticleText(s.NewsDirectory, u"NEWS1.TXT"_s);
-    if (window == u"feedback")
-        return f.director.showFeedback();
-    if (window == u"about")
-        return f.director.showAbout();
-    if (window == u"faq")
-        return f.director.showFaq(u"Frequently Asked Questions"_s, s.FaqDirectory);
-    if (window == u"status")
-        return f.director.showStatus();
-    qFatal("no window %s", qPrintable(window));
 }
 
 // Runs look on the first modal box that the program brings up, once, while the box is open; the box is
@@ -173,7 +144,7 @@ void TestAccessibility::everyFocusableControlHasAName() {
     test::ServiceFixture f;
     f.state.AdminMode = true; // every button shows
     std::unique_ptr<Form1> mainWindow;
-    QWidget* shown = show(f, mainWindow, window);
+    QWidget* shown = test::showWindow(f, mainWindow, window);
     QVERIFY(shown);
     QVERIFY(QTest::qWaitForWindowExposed(shown));
 
@@ -212,7 +183,7 @@ void TestAccessibility::windowsAreFramesAndRulesSeparators() {
     QFETCH(int, separators);
     test::ServiceFixture f;
     std::unique_ptr<Form1> mainWindow;
-    QWidget* shown = show(f, mainWindow, window);
+    QWidget* shown = test::showWindow(f, mainWindow, window);
     QVERIFY(QTest::qWaitForWindowExposed(shown));
 
     // A window is announced by its role: Window is what the desktop bridge reports as a frame.

@@ -3,9 +3,7 @@
 // the scheme. Judged on the drawn pixels, by the WCAG contrast of text against what it stands on.
 
 #include "support/Pixels.h"
-#include "support/ServiceFixture.h"
-#include "windows/FORM8.h"
-#include "windows/PBK1.h"
+#include "support/ShownWindows.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -44,26 +42,6 @@ QPalette darkPalette() {
                                        {QPalette::PlaceholderText, QColor(150, 150, 150)}})
         dark.setColor(role, colour);
     return dark;
-}
-
-QWidget* show(test::ServiceFixture& f, std::unique_ptr<Form1>& mainWindow, const QString& window) {
-    if (window == u"main") {
-        mainWindow = std::make_unique<Form1>(f.state, f.services, f.director);
-        mainWindow->writeStatusLines();
-        mainWindow->show();
-        // The description line, as the pointer over the first picture button writes it.
-        QTest::mouseMove(mainWindow->controls().Command3D1);
-        return mainWindow.get();
-    }
-    if (window == u"status")
-        return f.director.showStatus();
-    if (window == u"about")
-        return f.director.showAbout();
-    if (window == u"feedback")
-        return f.director.showFeedback();
-    if (window == u"faq")
-        return f.director.showFaq(u"Frequently Asked Questions"_s, f.state.settings.FaqDirectory);
-    qFatal("no window %s", qPrintable(window));
 }
 
 } // namespace
@@ -108,7 +86,12 @@ void TestDarkPalette::everyLabelReadsOnWhatItStandsOn() {
     f.state.LatestNewsStamp = u"05-Mar-96 14:07"_s;
     f.state.settings.SupportNumber = u"x4357"_s;
     std::unique_ptr<Form1> mainWindow;
-    QWidget* shown = show(f, mainWindow, window);
+    QWidget* shown = test::showWindow(f, mainWindow, window);
+    if (mainWindow) {
+        mainWindow->writeStatusLines();
+        // The description line, as the pointer over the first picture button writes it.
+        QTest::mouseMove(mainWindow->controls().Command3D1);
+    }
     QVERIFY(QTest::qWaitForWindowExposed(shown));
 
     const QImage image = shown->grab().toImage();

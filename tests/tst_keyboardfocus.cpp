@@ -3,8 +3,7 @@
 // current row without making it look selected. Judged on the drawn pixels.
 
 #include "support/Pixels.h"
-#include "support/ServiceFixture.h"
-#include "windows/PBK1.h"
+#include "support/ShownWindows.h"
 
 #include <QApplication>
 #include <QListWidget>
@@ -17,28 +16,6 @@ using namespace Qt::StringLiterals;
 using namespace pbk;
 
 namespace {
-
-QWidget* show(test::ServiceFixture& f, std::unique_ptr<Form1>& mainWindow, const QString& window) {
-    const Settings& s = f.state.settings;
-    if (window == u"main") {
-        mainWindow = std::make_unique<Form1>(f.state, f.services, f.director);
-        mainWindow->show();
-        return mainWindow.get();
-    }
-    if (window == u"Today's News")
-        return f.director.showTodayNews();
-    if (window == u"article list")
-        return f.director.showArticleList(u"News in Detail"_s, s.NewsDirectory);
-    if (window == u"article text")
-        return f.director.showArticleText(s.NewsDirectory, u"NEWS1.TXT"_s);
-    if (window == u"feedback")
-        return f.director.showFeedback();
-    if (window == u"About")
-        return f.director.showAbout();
-    if (window == u"FAQ")
-        return f.director.showFaq(u"Frequently Asked Questions"_s, s.FaqDirectory);
-    qFatal("no window %s", qPrintable(window));
-}
 
 struct Change {
     // Pixels that focus changes so that the eye sees it: 1.2:1 against what they were without focus.
@@ -100,16 +77,16 @@ void TestKeyboardFocus::cleanup() {
 void TestKeyboardFocus::focusShowsFromTheStart_data() {
     QTest::addColumn<QString>("window");
     QTest::newRow("main window: Exit") << u"main"_s;
-    QTest::newRow("About: Continue") << u"About"_s;
-    QTest::newRow("FAQ: the list") << u"FAQ"_s;
-    QTest::newRow("article list: the list") << u"article list"_s;
+    QTest::newRow("About: Continue") << u"about"_s;
+    QTest::newRow("FAQ: the list") << u"faq"_s;
+    QTest::newRow("article list: the list") << u"newsList"_s;
 }
 
 void TestKeyboardFocus::focusShowsFromTheStart() {
     QFETCH(QString, window);
     test::ServiceFixture f;
     std::unique_ptr<Form1> mainWindow;
-    QWidget* shown = show(f, mainWindow, window);
+    QWidget* shown = test::showWindow(f, mainWindow, window);
     QVERIFY(QTest::qWaitForWindowActive(shown));
     // As the window opened, before any key is pressed.
     QWidget* focus = QApplication::focusWidget();

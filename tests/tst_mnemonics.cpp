@@ -2,9 +2,8 @@
 // caption. Where two captions share a letter, one press presses one of them and the other is reached with
 // Tab.
 
-#include "support/ServiceFixture.h"
+#include "support/ShownWindows.h"
 #include "support/WindowChecks.h"
-#include "windows/PBK1.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -17,28 +16,6 @@ using namespace Qt::StringLiterals;
 using namespace pbk;
 
 namespace {
-
-QWidget* show(test::ServiceFixture& f, std::unique_ptr<Form1>& mainWindow, const QString& window) {
-    const Settings& s = f.state.settings;
-    if (window == u"main") {
-        mainWindow = std::make_unique<Form1>(f.state, f.services, f.director);
-        mainWindow->show();
-        return mainWindow.get();
-    }
-    if (window == u"Today's News")
-        return f.director.showTodayNews();
-    if (window == u"article list")
-        return f.director.showArticleList(u"News in Detail"_s, s.NewsDirectory);
-    if (window == u"article text")
-        return f.director.showArticleText(s.NewsDirectory, u"NEWS1.TXT"_s);
-    if (window == u"feedback")
-        return f.director.showFeedback();
-    if (window == u"About")
-        return f.director.showAbout();
-    if (window == u"FAQ")
-        return f.director.showFaq(u"Frequently Asked Questions"_s, s.FaqDirectory);
-    qFatal("no window %s", qPrintable(window));
-}
 
 QAbstractButton* buttonWithCaption(QWidget* window, const QString& caption) {
     for (QAbstractButton* button : window->findChildren<QAbstractButton*>()) {
@@ -70,22 +47,22 @@ void TestMnemonics::altLetterPressesItsButton_data() {
     QTest::addColumn<QString>("pressed");
     const std::tuple<const char*, const char16_t*, Qt::Key, const char16_t*> rows[] = {
         {"main window Alt+X: Exit", u"main", Qt::Key_X, u"E&xit"},
-        {"Today's News Alt+C: Cancel", u"Today's News", Qt::Key_C, u"&Cancel"},
-        {"article list Alt+D: Display full text", u"article list", Qt::Key_D, u"&Display full text"},
-        {"article list Alt+A: All articles", u"article list", Qt::Key_A, u"&All articles"},
-        {"article list Alt+P: Print article", u"article list", Qt::Key_P, u"&Print article"},
-        {"article list Alt+C: Cancel", u"article list", Qt::Key_C, u"&Cancel"},
-        {"article text Alt+P: Print", u"article text", Qt::Key_P, u"&Print"},
-        {"article text Alt+U: Update", u"article text", Qt::Key_U, u"&Update"},
-        {"article text Alt+C: Cancel", u"article text", Qt::Key_C, u"&Cancel"},
+        {"Today's News Alt+C: Cancel", u"todayNews", Qt::Key_C, u"&Cancel"},
+        {"article list Alt+D: Display full text", u"newsList", Qt::Key_D, u"&Display full text"},
+        {"article list Alt+A: All articles", u"newsList", Qt::Key_A, u"&All articles"},
+        {"article list Alt+P: Print article", u"newsList", Qt::Key_P, u"&Print article"},
+        {"article list Alt+C: Cancel", u"newsList", Qt::Key_C, u"&Cancel"},
+        {"article text Alt+P: Print", u"articleText", Qt::Key_P, u"&Print"},
+        {"article text Alt+U: Update", u"articleText", Qt::Key_U, u"&Update"},
+        {"article text Alt+C: Cancel", u"articleText", Qt::Key_C, u"&Cancel"},
         {"feedback Alt+S: Submit", u"feedback", Qt::Key_S, u"&Submit"},
         {"feedback Alt+C: Cancel, not Clear", u"feedback", Qt::Key_C, u"&Cancel"},
         {"feedback Alt+V: View", u"feedback", Qt::Key_V, u"&View"},
-        {"About Alt+C: Continue", u"About", Qt::Key_C, u"&Continue"},
-        {"FAQ Alt+D: Display full text", u"FAQ", Qt::Key_D, u"&Display full text"},
-        {"FAQ Alt+P: Print FAQ", u"FAQ", Qt::Key_P, u"&Print FAQ"},
-        {"FAQ Alt+S: Search", u"FAQ", Qt::Key_S, u"&Search"},
-        {"FAQ Alt+C: Cancel, not Clear search", u"FAQ", Qt::Key_C, u"&Cancel"},
+        {"About Alt+C: Continue", u"about", Qt::Key_C, u"&Continue"},
+        {"FAQ Alt+D: Display full text", u"faq", Qt::Key_D, u"&Display full text"},
+        {"FAQ Alt+P: Print FAQ", u"faq", Qt::Key_P, u"&Print FAQ"},
+        {"FAQ Alt+S: Search", u"faq", Qt::Key_S, u"&Search"},
+        {"FAQ Alt+C: Cancel, not Clear search", u"faq", Qt::Key_C, u"&Cancel"},
     };
     for (const auto& [tag, window, key, pressed] : rows)
         QTest::newRow(tag) << QString::fromUtf16(window) << int(key) << QString::fromUtf16(pressed);
@@ -98,7 +75,7 @@ void TestMnemonics::altLetterPressesItsButton() {
     test::ServiceFixture f;
     f.state.AdminMode = true; // every button shows
     std::unique_ptr<Form1> mainWindow;
-    QWidget* shown = show(f, mainWindow, window);
+    QWidget* shown = test::showWindow(f, mainWindow, window);
     QVERIFY(QTest::qWaitForWindowActive(shown));
 
     const QList<QAbstractButton*> buttons = shown->findChildren<QAbstractButton*>();
@@ -131,7 +108,7 @@ void TestMnemonics::buttonWithoutItsLetterIsReachedByTab_data() {
     QTest::addColumn<QString>("caption");
     QTest::addColumn<int>("stops");
     QTest::newRow("feedback: Clear") << u"feedback"_s << u"&Clear"_s << 5;
-    QTest::newRow("FAQ: Clear search") << u"FAQ"_s << u"&Clear search"_s << 7;
+    QTest::newRow("FAQ: Clear search") << u"faq"_s << u"&Clear search"_s << 7;
 }
 
 void TestMnemonics::buttonWithoutItsLetterIsReachedByTab() {
@@ -141,7 +118,7 @@ void TestMnemonics::buttonWithoutItsLetterIsReachedByTab() {
     test::ServiceFixture f;
     f.state.AdminMode = true;
     std::unique_ptr<Form1> mainWindow;
-    QWidget* shown = show(f, mainWindow, window);
+    QWidget* shown = test::showWindow(f, mainWindow, window);
     // The caption stays as drawn, its letter underlined.
     QAbstractButton* button = buttonWithCaption(shown, caption);
     QVERIFY(button);
