@@ -1,5 +1,6 @@
 #include "app/CommandLine.h"
 #include "app/Startup.h"
+#include "platform/Accessibility.h"
 #include "platform/FileSystem.h"
 #include "platform/Fonts.h"
 #include "platform/ProcessSetup.h"
@@ -21,6 +22,7 @@ int main(int argc, char* argv[]) {
     QApplication::setApplicationName(u"pelbrook"_s);
     QApplication::setFont(pbk::dialogFont());
     QApplication::setWindowIcon(QIcon(u":/pictures/sun.svg"_s));
+    pbk::installAccessibleRoles();
     // The main window decides when the program ends: Exit or its frame, never another window closing.
     QApplication::setQuitOnLastWindowClosed(false);
 

@@ -30,6 +30,21 @@ protected:
     }
 };
 
+// Qt sets WA_KeyboardFocusChange on a window once Tab, Backtab or an access key has moved its focus, and
+// the styles that hide the focus until then read it; showing a window clears it. Set again each time the
+// window is shown, it keeps the focus drawn from the first moment.
+class FocusShownOnShow final : public QObject {
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Show)
+            static_cast<QWidget*>(watched)->setAttribute(Qt::WA_KeyboardFocusChange);
+        return false;
+    }
+};
+
 } // namespace
 
 // The window owns the filter, as a Qt parent owns its children, which the analyzer cannot see.
@@ -42,6 +57,12 @@ void pressButtonsWithReturn(QWidget* window) {
             continue;
         button->installEventFilter(filter);
     }
+}
+// NOLINTEND(clang-analyzer-cplusplus.NewDeleteLeaks)
+
+// NOLINTBEGIN(clang-analyzer-cplusplus.NewDeleteLeaks)
+void showFocusFromTheStart(QWidget* window) {
+    window->installEventFilter(new FocusShownOnShow(window));
 }
 // NOLINTEND(clang-analyzer-cplusplus.NewDeleteLeaks)
 

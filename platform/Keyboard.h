@@ -10,3 +10,11 @@ namespace pbk {
 void pressButtonsWithReturn(QWidget* window);
 
 } // namespace pbk
+
+namespace pbk {
+
+// Shows the focused control of the window from the moment it opens. Some styles draw the focus only once
+// a key has moved it, which would leave the control that Return presses unmarked until then.
+void showFocusFromTheStart(QWidget* window);
+
+} // namespace pbk

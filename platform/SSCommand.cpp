@@ -2,8 +2,6 @@
 
 #include <QMouseEvent>
 #include <QPainter>
-#include <QStyle>
-#include <QStyleOptionFocusRect>
 
 namespace pbk {
 
@@ -53,10 +51,16 @@ void SSCommand::paintEvent(QPaintEvent*) {
     m_picture.paint(&painter, inner, Qt::AlignCenter, isEnabled() ? QIcon::Normal : QIcon::Disabled);
 
     if (hasFocus()) {
-        QStyleOptionFocusRect option;
-        option.initFrom(this);
-        option.rect = frame.adjusted(3, 3, -3, -3);
-        style()->drawPrimitive(QStyle::PE_FrameFocusRect, &option, &painter, this);
+        // A solid ring in the style's focus colour just inside the bevel, three pixels wide: the style's
+        // own focus rectangle is a faint tint in some styles, where a focused push button wears a plain
+        // outline. The ring's area matches a two-pixel outline round the whole button.
+        const QRect ring = frame.adjusted(2, 2, -2, -2);
+        const QColor colour = pal.color(QPalette::Highlight);
+        const int width = 3;
+        painter.fillRect(QRect(ring.left(), ring.top(), ring.width(), width), colour);
+        painter.fillRect(QRect(ring.left(), ring.bottom() - width + 1, ring.width(), width), colour);
+        painter.fillRect(QRect(ring.left(), ring.top(), width, ring.height()), colour);
+        painter.fillRect(QRect(ring.right() - width + 1, ring.top(), width, ring.height()), colour);
     }
 }
 

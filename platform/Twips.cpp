@@ -35,6 +35,11 @@ QFrame* addHorizontalRule(QWidget* window, int left, int top, int right) {
 void useLightGreyBackground(QWidget* window) {
     QPalette palette = window->palette();
     palette.setColor(QPalette::Window, QColor(192, 192, 192));
+    // The text that stands on the grey is drawn in the default text colour of the light scheme the grey
+    // belongs with, so that a dark desktop scheme does not put its light text on it. Only the labels and
+    // strips draw on the window's own background: buttons and text boxes paint their own Button and Base
+    // surfaces, which keep following the scheme together with their ButtonText and Text.
+    palette.setColor(QPalette::WindowText, QColor(0, 0, 0));
     window->setPalette(palette);
     window->setAutoFillBackground(true);
 }

@@ -18,7 +18,8 @@ void placeWindow(QWidget* window, int clientWidth, int clientHeight);
 // A horizontal rule from (left, top) to (right, top), in twips of the client area.
 QFrame* addHorizontalRule(QWidget* window, int left, int top, int right);
 
-// Gives a window the light grey (192, 192, 192) background of the definitions that state one.
+// Gives a window the light grey (192, 192, 192) background of the definitions that state one, with black
+// text on it whatever the desktop's colour scheme.
 void useLightGreyBackground(QWidget* window);
 
 } // namespace pbk

@@ -1,11 +1,12 @@
 #!/usr/bin/env bash
 # Starts Pelbrook on the demo content under Xvfb with a window manager (openbox), opens every window as a
 # user would (clicking the main window's buttons, choosing an article) and saves a screenshot of each,
-# with its frame, at scale 1 and at scale 2 (QT_SCALE_FACTOR). With --check it also fails when an image is
-# blank or a window did not open.
+# with its frame, at scale 1 and at scale 2 (QT_SCALE_FACTOR), under the default light colours and under a
+# dark desktop colour scheme. With --check it also fails when an image is blank or a window did not open.
 # Usage: scripts/screenshots.sh [--check] [--program PATH] [--out DIR]
 #   --program  the built program to start (default: builds build/ as scripts/run.sh does)
-#   --out      where the PNGs go (default: run/screenshots/); NAME-scaleN.png for each window
+#   --out      where the PNGs go (default: run/screenshots/); NAME-scaleN.png for each window, and
+#              NAME-dark-scaleN.png under the dark scheme
 #   --deps     only install what the script needs
 set -euo pipefail
 
@@ -44,6 +45,34 @@ cleanup() {
 }
 trap cleanup EXIT
 
+# A dark colour scheme as a KDE desktop writes it; Qt's own KDE platform theme reads it into the palette,
+# so no theme plugin is needed.
+mkdir -p "$scratch/dark"
+cat >"$scratch/dark/kdeglobals" <<'COLOURS'
+[Colors:Button]
+BackgroundNormal=53,53,53
+ForegroundNormal=232,232,232
+
+[Colors:Selection]
+BackgroundNormal=42,130,218
+ForegroundNormal=255,255,255
+
+[Colors:Tooltip]
+BackgroundNormal=53,53,53
+ForegroundNormal=232,232,232
+
+[Colors:View]
+BackgroundAlternate=45,45,45
+BackgroundNormal=35,35,35
+ForegroundLink=110,170,240
+ForegroundNormal=232,232,232
+ForegroundVisited=180,140,230
+
+[Colors:Window]
+BackgroundNormal=53,53,53
+ForegroundNormal=232,232,232
+COLOURS
+
 # The program reads pbk.ini from beside itself: a copy of it goes beside the demo's settings.
 mkdir -p "$scratch/program"
 cp "$program" "$scratch/program/pelbrook"
@@ -73,7 +102,7 @@ windows_now() {
 
 # Saves the window with its frame once it has been drawn, raised above the others.
 shoot() {
-    local id=$1 name=$2 file="$out/$2-scale$scale.png"
+    local id=$1 name=$2 file="$out/$2$suffix-scale$scale.png"
     xdotool windowactivate --sync "$id" >/dev/null 2>&1 || xdotool windowraise "$id" >/dev/null 2>&1 || true
     sleep 0.3
     import -window "$id" -frame "$file"
@@ -81,6 +110,12 @@ shoot() {
         local colours
         colours=$(identify -format "%k" "$file")
         [ "$colours" -ge 8 ] || fail "$file is blank ($colours colours)"
+        # Under the dark scheme a window that follows it is mostly dark: the scheme reached the program.
+        if [ "$scheme" = dark ] && [ "$name" = feedback ]; then
+            local mean
+            mean=$(convert "$file" -colorspace Gray -format "%[fx:int(100*mean)]" info:)
+            [ "$mean" -lt 50 ] || fail "$file is not drawn in the dark scheme (mean grey $mean%)"
+        fi
     fi
     echo "$file"
 }
@@ -110,12 +145,18 @@ open_and_shoot() {
         shoot "$id" "$name"
         opened=$id
     else
-        fail "the $name window did not open at scale $scale"
+        fail "the $name window did not open at scale $scale ($scheme)"
         opened=""
     fi
 }
 
-for scale in 1 2; do
+for run in light-1 light-2 dark-1 dark-2; do
+    scheme=${run%-*} scale=${run#*-}
+    suffix="" theme=()
+    if [ "$scheme" = dark ]; then
+        suffix=-dark
+        theme=(QT_QPA_PLATFORMTHEME=kde KDE_SESSION_VERSION=5 XDG_CONFIG_HOME="$scratch/dark")
+    fi
     # Xvfb picks a free display and writes its number into a pipe read here.
     exec {displayfd}<> <(:)
     Xvfb -displayfd "$displayfd" -screen 0 1600x1200x24 -nolisten tcp -noreset >/dev/null 2>&1 &
@@ -129,8 +170,8 @@ for scale in 1 2; do
 
     # A runtime folder of its own, made before the program starts (Qt takes it only when it exists and
     # is the user's alone), so that its single-instance lock never meets another copy's.
-    mkdir -p -m 700 "$scratch/runtime-$scale"
-    XDG_RUNTIME_DIR="$scratch/runtime-$scale" QT_QPA_PLATFORM=xcb QT_SCALE_FACTOR=$scale \
+    mkdir -p -m 700 "$scratch/runtime-$run"
+    env "${theme[@]}" XDG_RUNTIME_DIR="$scratch/runtime-$run" QT_QPA_PLATFORM=xcb QT_SCALE_FACTOR=$scale \
         QT_ENABLE_HIGHDPI_SCALING=1 LANG=C.UTF-8 FULLNAME="Demo User" PBKADMIN=yes \
         "$scratch/program/pelbrook" >/dev/null 2>&1 &
     app=$!
@@ -147,7 +188,7 @@ for scale in 1 2; do
         sleep 0.1
     done
     if [ -z "$main" ] || [ -z "$status" ]; then
-        fail "the program did not open its main window and status panel at scale $scale"
+        fail "the program did not open its main window and status panel at scale $scale ($scheme)"
         kill "$app" 2>/dev/null || true
         continue
     fi
@@ -174,7 +215,7 @@ for scale in 1 2; do
             shoot "$text" article-text
             close_window "$text"
         else
-            fail "the article text window did not open at scale $scale"
+            fail "the article text window did not open at scale $scale ($scheme)"
         fi
         close_window "$list"
     fi

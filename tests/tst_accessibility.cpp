@@ -1,8 +1,10 @@
 // What a screen reader finds: each window's accessibility tree, walked through QAccessible as an
 // assistive technology walks it, and the message box as it is announced.
 
+#include "platform/Accessibility.h"
 #include "platform/Dialogs.h"
 #include "support/ServiceFixture.h"
+#include "support/ShownWindows.h"
 #include "support/WindowChecks.h"
 #include "windows/FORM8.h"
 #include "windows/PBK1.h"
@@ -48,37 +50,19 @@ void walk(QAccessibleInterface* node, Found& found, int depth = 0) {
         walk(node->child(i), found, depth + 1);
 }
 
+// The roles of every element of the tree, in the order of the tree.
+void collectRoles(QAccessibleInterface* node, QList<QAccessible::Role>& roles, int depth = 0) {
+    if (!node || depth > 32)
+        return;
+    roles.append(node->role());
+    for (int i = 0; i < node->childCount(); ++i)
+        collectRoles(node->child(i), roles, depth + 1);
+}
+
 Found walkWindow(QWidget* window) {
     Found found;
     walk(QAccessible::queryAccessibleInterface(window), found);
     return found;
-}
-
-QWidget* show(test::ServiceFixture& f, std::unique_ptr<Form1>& mainWindow, const QString& window) {
-    const Settings& s = f.state.settings;
-    if (window == u"main") {
-        mainWindow = std::make_unique<Form1>(f.state, f.services, f.director);
-        mainWindow->writeCaption();
-        mainWindow->show();
-        return mainWindow.get();
-    }
-    if (window == u"todayNews")
-        return f.director.showTodayNews();
-    if (window == u"newsList")
-        return f.director.showArticleList(u"News in Detail"_s, s.NewsDirectory);
-    if (window == u"noticeList")
-        return f.director.showArticleList(u"Notice Board"_s, s.NoticeDirectory);
-    if (window == u"articleText")
-        return f.director.showArticleText(s.NewsDirectory, u"NEWS1.TXT"_s);
-    if (window == u"feedback")
-        return f.director.showFeedback();
-    if (window == u"about")
-        return f.director.showAbout();
-    if (window == u"faq")
-        return f.director.showFaq(u"Frequently Asked Questions"_s, s.FaqDirectory);
-    if (window == u"status")
-        return f.director.showStatus();
-    qFatal("no window %s", qPrintable(window));
 }
 
 // Runs look on the first modal box that the program brings up, once, while the box is open; the box is
@@ -103,13 +87,21 @@ std::unique_ptr<QTimer> onTheModalBox(std::function<void(QWidget*)> look) {
 class TestAccessibility : public QObject {
     Q_OBJECT
 private slots:
+    void initTestCase();
     void cleanup();
     void everyFocusableControlHasAName_data();
     void everyFocusableControlHasAName();
+    void windowsAreFramesAndRulesSeparators_data();
+    void windowsAreFramesAndRulesSeparators();
+    void theInformationTextIsNamedWithoutLineEnds();
     void pictureButtonsCarryTheirDescriptionLine();
     void aMessageBoxIsReadWithItsText();
     void anInputBoxNamesItsFieldByThePrompt();
 };
+
+void TestAccessibility::initTestCase() {
+    installAccessibleRoles();
+}
 
 void TestAccessibility::cleanup() {
     QVERIFY(test::noWindowLeft());
@@ -156,7 +148,7 @@ void TestAccessibility::everyFocusableControlHasAName() {
     test::ServiceFixture f;
     f.state.AdminMode = true; // every button shows
     std::unique_ptr<Form1> mainWindow;
-    QWidget* shown = show(f, mainWindow, window);
+    QWidget* shown = test::showWindow(f, mainWindow, window);
     QVERIFY(shown);
     QVERIFY(QTest::qWaitForWindowExposed(shown));
 
@@ -175,6 +167,52 @@ void TestAccessibility::everyFocusableControlHasAName() {
 
     f.director.closeAll();
     mainWindow.reset();
+}
+
+void TestAccessibility::windowsAreFramesAndRulesSeparators_data() {
+    QTest::addColumn<QString>("window");
+    QTest::addColumn<int>("separators");
+    QTest::newRow("main window, with its rule") << u"main"_s << 1;
+    QTest::newRow("Today's News") << u"todayNews"_s << 0;
+    QTest::newRow("article list") << u"newsList"_s << 0;
+    QTest::newRow("article text") << u"articleText"_s << 0;
+    QTest::newRow("feedback") << u"feedback"_s << 0;
+    QTest::newRow("About, with its rule") << u"about"_s << 1;
+    QTest::newRow("FAQ") << u"faq"_s << 0;
+    QTest::newRow("status panel") << u"status"_s << 0;
+}
+
+void TestAccessibility::windowsAreFramesAndRulesSeparators() {
+    QFETCH(QString, window);
+    QFETCH(int, separators);
+    test::ServiceFixture f;
+    std::unique_ptr<Form1> mainWindow;
+    QWidget* shown = test::showWindow(f, mainWindow, window);
+    QVERIFY(QTest::qWaitForWindowExposed(shown));
+
+    // A window is announced by its role: Window is what the desktop bridge reports as a frame.
+    QAccessibleInterface* top = QAccessible::queryAccessibleInterface(shown);
+    QCOMPARE(top->role(), QAccessible::Window);
+    QList<QAccessible::Role> roles;
+    collectRoles(top, roles);
+    QCOMPARE(roles.count(QAccessible::Separator), separators);
+    // No window holds another window.
+    QCOMPARE(roles.count(QAccessible::Window), 1);
+
+    f.director.closeAll();
+    mainWindow.reset();
+}
+
+void TestAccessibility::theInformationTextIsNamedWithoutLineEnds() {
+    test::ServiceFixture f;
+    test::writeFile(f.state.settings.AboutFile,
+                    "  Pelbrook 1.4\r\nSupport desk: x4357\r\n\r\nOpen 08:00-18:00\r\n");
+    Form6* about = f.director.showAbout();
+    QVERIFY(QTest::qWaitForWindowExposed(about));
+    QAccessibleInterface* text = QAccessible::queryAccessibleInterface(about->controls().Label2);
+    QCOMPARE(text->role(), QAccessible::StaticText);
+    QCOMPARE(text->text(QAccessible::Name), u"Pelbrook 1.4 Support desk: x4357 Open 08:00-18:00"_s);
+    f.director.closeAll();
 }
 
 void TestAccessibility::pictureButtonsCarryTheirDescriptionLine() {

@@ -423,10 +423,12 @@ void TestFaqWindow::nothingLooksSelectedUntilARowIs() {
     QVERIFY(QTest::qWaitForWindowActive(form));
     SortedListBox* list = form->controls().List1;
     QCOMPARE(QApplication::focusWidget(), list);
-    // What the screen shows of the first row in colour: the text is black on white, so any coloured
-    // pixel is the selection colour or the style's focus frame, which is drawn in it.
+    // What the screen shows of the first row in colour, inside the one-pixel outline that marks the row
+    // with the keyboard focus: the text is black on white, so any coloured pixel there is the selection
+    // colour or the style's focus rectangle, which is drawn in it.
     const auto highlighted = [list] {
-        const QImage image = list->viewport()->grab(list->visualItemRect(list->item(0))).toImage();
+        const QRect inside = list->visualItemRect(list->item(0)).adjusted(1, 1, -1, -1);
+        const QImage image = list->viewport()->grab(inside).toImage();
         int count = 0;
         for (int y = 0; y < image.height(); ++y) {
             for (int x = 0; x < image.width(); ++x)

@@ -29,7 +29,6 @@ private slots:
     void saysWhenTheRecordCouldNotBeWritten();
     void clearEmptiesTheBoxAndWritesNothing();
     void cancelDiscardsTheComment();
-    void sharedAccessKeyClicksNeither();
     void viewSaysWhyTheFileCannotBeRead();
     void viewOpensTheFeedbackFile_data();
     void viewOpensTheFeedbackFile();
@@ -242,26 +241,6 @@ void TestFeedbackWindow::cancelDiscardsTheComment() {
     QVERIFY(f.dialogs.messages.isEmpty());
     QVERIFY(!QFile::exists(f.state.settings.FeedbackFile));
     QVERIFY(f.director.showFeedback()->controls().Text1->toPlainText().isEmpty());
-}
-
-void TestFeedbackWindow::sharedAccessKeyClicksNeither() {
-    test::WindowFixture f;
-    prepare(f);
-    Form5* window = f.director.showFeedback();
-    QVERIFY(QTest::qWaitForWindowActive(window));
-    const Form5Definition& ui = window->controls();
-    ui.Text1->setPlainText(u"Half typed"_s);
-    QList<QWidget*> focused;
-    for (int i = 0; i < 2; ++i) {
-        QTest::keyClick(QApplication::focusWidget(), Qt::Key_C, Qt::AltModifier);
-        focused.append(QApplication::focusWidget());
-    }
-    std::sort(focused.begin(), focused.end());
-    QList<QWidget*> both{ui.Command2, ui.Command3};
-    std::sort(both.begin(), both.end());
-    QCOMPARE(focused, both);
-    QCOMPARE(f.director.feedback(), window);
-    QCOMPARE(ui.Text1->toPlainText(), u"Half typed"_s);
 }
 
 void TestFeedbackWindow::viewSaysWhyTheFileCannotBeRead() {

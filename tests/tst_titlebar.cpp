@@ -5,6 +5,7 @@
 #include "support/WindowFixture.h"
 #include "windows/PBK1-1.h"
 #include "windows/PBK1-2-1.h"
+#include "windows/PBK1.h"
 
 #include <QApplication>
 #include <QProcess>
@@ -80,6 +81,7 @@ class TestTitleBar : public QObject {
 private slots:
     void initTestCase();
     void emptyCaptionShowsNoProgramName();
+    void mainWindowHandsOverItsWholeCaption();
 };
 
 void TestTitleBar::initTestCase() {
@@ -108,6 +110,18 @@ void TestTitleBar::emptyCaptionShowsNoProgramName() {
     QVERIFY2(!title->contains(QCoreApplication::applicationName(), Qt::CaseInsensitive), qPrintable(*title));
     QCOMPARE(title->trimmed(), QString());
     f.director.closeAll();
+}
+
+void TestTitleBar::mainWindowHandsOverItsWholeCaption() {
+    test::WindowFixture f;
+    f.clock.moment = QDateTime(QDate(2026, 12, 22), QTime(8, 9));
+    Form1 form(f.state, f.services, f.director);
+    form.writeCaption();
+    form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    // The date and time are the point of the caption: the window manager gets all of it, however much of
+    // it a narrow title bar can show.
+    QTRY_COMPARE(serverTitle(&form).value_or(u"?"_s), u"Pelbrook 22-Dec/08:09"_s);
 }
 
 int main(int argc, char* argv[]) {

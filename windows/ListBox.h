@@ -3,6 +3,7 @@
 #include "core/QuestionRows.h"
 
 #include <QListWidget>
+#include <QPainter>
 #include <QStyledItemDelegate>
 
 #include <optional>
@@ -12,7 +13,8 @@ namespace pbk {
 // The list windows' list box. Each row keeps the name of the file it was built from, so the window opens
 // exactly that file, whatever the row text shows. A row looks selected only when it is: the row that
 // merely holds the keyboard focus (the first one, when the list takes the focus at opening) draws no
-// focus frame, which the style paints in the selection colour.
+// focus rectangle of the style's, which some styles fill with the selection colour, but a one-pixel
+// outline in the focus colour, so that the list shows where the keyboard is without a row looking chosen.
 class ListBox : public QListWidget {
 public:
     explicit ListBox(QWidget* parent)
@@ -51,6 +53,18 @@ private:
     class UnselectedWithoutFocus : public QStyledItemDelegate {
     public:
         using QStyledItemDelegate::QStyledItemDelegate;
+
+        void paint(QPainter* painter, const QStyleOptionViewItem& option,
+                   const QModelIndex& index) const override {
+            QStyledItemDelegate::paint(painter, option, index);
+            if ((option.state & QStyle::State_HasFocus) && !(option.state & QStyle::State_Selected)) {
+                painter->save();
+                painter->setPen(option.palette.color(QPalette::Highlight));
+                painter->setBrush(Qt::NoBrush);
+                painter->drawRect(option.rect.adjusted(0, 0, -1, -1));
+                painter->restore();
+            }
+        }
 
     protected:
         void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override {

@@ -14,11 +14,13 @@ namespace pbk {
 
 // Draws a list window from its definition and wires what both definitions hold alike: Return presses the
 // button with the focus, "&Display full text" (Command1) and a double click on a row show the chosen row's
-// file, and "&Cancel" (Command2) closes the window. A double-clicked row becomes the chosen row first.
+// file, and "&Cancel" (Command2) closes the window; the focus shows from the start. A double-clicked row
+// becomes the chosen row first.
 template <typename Window, typename Definition>
 void setUpListWindow(Window* window, Definition& ui, void (Window::*displayFullText)()) {
     ui.setup(window);
     pressButtonsWithReturn(window);
+    showFocusFromTheStart(window);
     QObject::connect(ui.Command1, &QPushButton::clicked, window, displayFullText);
     QObject::connect(ui.List1, &QListWidget::itemDoubleClicked, window,
                      [window, list = ui.List1, displayFullText](QListWidgetItem* row) {

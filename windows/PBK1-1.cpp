@@ -10,6 +10,7 @@ Form2::Form2(AppState& state)
     : m_state(state) {
     m_ui.setup(this);
     pressButtonsWithReturn(this);
+    showFocusFromTheStart(this);
     connect(m_ui.Command1, &QPushButton::clicked, this, &QWidget::close);
 }
 

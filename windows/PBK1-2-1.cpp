@@ -20,6 +20,7 @@ Form4::Form4(AppState& state, Services& services, const QString& directory, cons
     , m_file(file) {
     m_ui.setup(this);
     pressButtonsWithReturn(this);
+    showFocusFromTheStart(this);
     connect(m_ui.Command3, &QPushButton::clicked, this, &Form4::print);
     connect(m_ui.Command2, &QPushButton::clicked, this, &Form4::update);
     connect(m_ui.Command1, &QPushButton::clicked, this, &QWidget::close);

@@ -39,6 +39,7 @@ Form6::Form6(AppState& state)
     , m_state(state) {
     m_ui.setup(this);
     pressButtonsWithReturn(this);
+    showFocusFromTheStart(this);
     connect(m_ui.Command1, &QPushButton::clicked, this, &QWidget::close);
 }
 
@@ -46,7 +47,10 @@ void Form6::load() {
     placeWindow(this, Form6Definition::ClientWidth, Form6Definition::ClientHeight);
     setFixedSize(size());
     m_ui.Label7->setText(u"News update scan period (mins): "_s + numberForm(m_state.settings.ScanPeriod));
-    m_ui.Label2->setText(informationText(m_state.settings.AboutFile));
+    const QString information = informationText(m_state.settings.AboutFile);
+    m_ui.Label2->setText(information);
+    // A screen reader speaks the text as one passage: its line ends and runs of blanks are single blanks.
+    m_ui.Label2->setAccessibleName(information.simplified());
 }
 
 } // namespace pbk

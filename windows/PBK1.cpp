@@ -21,6 +21,7 @@ Form1::Form1(AppState& state, Services& services, WindowDirector& director, QWid
     , m_watch(state.LatestNewsStamp) {
     m_ui.setup(this);
     pressButtonsWithReturn(this);
+    showFocusFromTheStart(this);
 
     // The settings are read at each click: they are loaded after the window is built.
     m_commands = {
