@@ -356,11 +356,19 @@ private:
             }
         }
 
-        const std::optional<double> difference = clockDifference(folder, &error);
-        if (!difference) {
+        const ClockProbe probe = clockDifference(folder);
+        const std::optional<double>& difference = probe.seconds;
+        if (!probe.made) {
             add(key, u"clock"_s, CheckStatus::Warning,
                 u"not measured: no probe file can be made in %1 (%2)"_s.arg(folder.path(),
-                                                                            systemErrorText(error)));
+                                                                            systemErrorText(probe.error)));
+        } else if (!probe.removed) {
+            add(key, u"clock"_s, CheckStatus::Warning,
+                u"the probe file %1 cannot be removed (%2)"_s.arg(probe.file.path(),
+                                                                  systemErrorText(probe.error)));
+        } else if (!difference) {
+            add(key, u"clock"_s, CheckStatus::Warning,
+                u"not measured: the probe file has no time (%1)"_s.arg(systemErrorText(probe.error)));
         } else if (std::fabs(*difference) > kClockTolerance) {
             add(key, u"clock"_s, CheckStatus::Warning,
                 u"the file server's clock is %1 %2 this workstation's: the lists' periods and the update "

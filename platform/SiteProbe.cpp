@@ -8,7 +8,9 @@
 #include <QStandardPaths>
 
 #include <cerrno>
+#include <ctime>
 #include <fcntl.h>
+#include <functional>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -41,6 +43,19 @@ int openExistingForAppending(const NativePath& path, int* error) {
     if (fd >= 0 || *error != EACCES)
         return fd;
     return openForWriting(path, O_WRONLY | O_APPEND, false, error);
+}
+
+// Some share clients (smbnetfs) let the server close a file only a moment after close() returned, and the
+// server refuses to remove it until then (EBUSY): the removal is tried again for a few seconds.
+int removeWhenLetGo(const std::function<int()>& remove) {
+    for (int attempt = 0;; ++attempt) {
+        if (remove() == 0)
+            return 0;
+        if (errno != EBUSY || attempt == 100)
+            return errno;
+        const struct timespec pause { 0, 50 * 1000 * 1000 };
+        ::nanosleep(&pause, nullptr);
+    }
 }
 
 double nowInSeconds() {
@@ -131,8 +146,9 @@ LockDirectory tryLockDirectory(const NativePath& path, int* error) {
         *error = path.isValid() ? errno : ENOENT;
         return *error == EEXIST ? LockDirectory::HeldByAnother : LockDirectory::CannotMake;
     }
-    if (::rmdir(path.encoded().constData()) != 0) {
-        *error = errno;
+    const QByteArray native = path.encoded();
+    if (const int failure = removeWhenLetGo([&] { return ::rmdir(native.constData()); })) {
+        *error = failure;
         return LockDirectory::CannotRemove;
     }
     return LockDirectory::MadeAndRemoved;
@@ -143,30 +159,36 @@ QString probeFileName() {
         .arg(QCoreApplication::applicationPid());
 }
 
-std::optional<double> clockDifference(const NativePath& directory, int* error) {
-    const NativePath probe = directory.entry(probeFileName());
+ClockProbe clockDifference(const NativePath& directory) {
+    ClockProbe probe;
+    probe.file = directory.entry(probeFileName());
     const double before = nowInSeconds();
     {
-        const OpenFile file(openForWriting(probe, O_WRONLY | O_EXCL, true, error));
+        const OpenFile file(openForWriting(probe.file, O_WRONLY | O_EXCL, true, &probe.error));
         if (file.fd() < 0)
-            return std::nullopt;
+            return probe;
     }
+    probe.made = true;
+    const QByteArray native = probe.file.encoded();
     struct stat st {};
-    const bool dated = ::stat(probe.encoded().constData(), &st) == 0;
+    const bool dated = ::stat(native.constData(), &st) == 0;
     if (!dated)
-        *error = errno;
+        probe.error = errno;
     const double after = nowInSeconds();
-    if (::unlink(probe.encoded().constData()) != 0 && dated) {
-        *error = errno;
-        return std::nullopt;
+    if (const int failure = removeWhenLetGo([&] { return ::unlink(native.constData()); })) {
+        probe.error = failure;
+        return probe;
     }
+    probe.removed = true;
     if (!dated)
-        return std::nullopt;
+        return probe;
     // The server dated the file somewhere between the two looks at this clock.
     const double server = double(st.st_mtim.tv_sec) + double(st.st_mtim.tv_nsec) / 1e9;
     if (server >= before - 0.001 && server <= after + 0.001)
-        return 0.0;
-    return server < before ? server - before : server - after;
+        probe.seconds = 0.0;
+    else
+        probe.seconds = server < before ? server - before : server - after;
+    return probe;
 }
 
 QString findProgram(const QString& name) {

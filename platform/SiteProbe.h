@@ -35,9 +35,16 @@ enum class LockDirectory { MadeAndRemoved, HeldByAnother, CannotMake, CannotRemo
 LockDirectory tryLockDirectory(const NativePath& path, int* error);
 
 // The modification time the file server gives a new file in directory, against this workstation's clock:
-// a hidden probe file is made there and removed. Seconds the server is ahead (behind when negative);
-// null when no file can be made there (error set).
-std::optional<double> clockDifference(const NativePath& directory, int* error);
+// a hidden probe file is made there and removed.
+struct ClockProbe {
+    NativePath file;
+    bool made = false;
+    bool removed = false;
+    // Seconds the server is ahead (behind when negative); null when not measured (error tells why).
+    std::optional<double> seconds;
+    int error = 0;
+};
+ClockProbe clockDifference(const NativePath& directory);
 // The name of the probe file, hidden in listings: a dot, then the program, machine and process.
 QString probeFileName();
 
