@@ -53,7 +53,7 @@ int removeWhenLetGo(const std::function<int()>& remove) {
             return 0;
         if (errno != EBUSY || attempt == 100)
             return errno;
-        const struct timespec pause { 0, 50 * 1000 * 1000 };
+        const struct timespec pause { 0, 50000000L }; // 50 ms
         ::nanosleep(&pause, nullptr);
     }
 }
@@ -201,7 +201,7 @@ QString findProgram(const QString& name) {
 
 QString defaultPrinterName(QString* why) {
     for (const char* variable : {"LPDEST", "PRINTER"}) {
-        const QString named = qEnvironmentVariable(variable);
+        QString named = qEnvironmentVariable(variable);
         if (!named.isEmpty())
             return named;
     }

@@ -322,9 +322,16 @@ void TestSiteCheck::aMissingDriveFails() {
     QCOMPARE(findings.value(u"FAQDIR setting"_s).detail, u"Q:\\News\\faq"_s);
     QCOMPARE(findings.value(u"FAQDIR path"_s).status, u"fails"_s);
     QCOMPARE(findings.value(u"FAQDIR path"_s).detail, u"drive Q: is not mounted at /mnt/q"_s);
-    QCOMPARE(findings.value(u"ABOUTFILE path"_s).status, u"warning"_s);
-    QCOMPARE(findings.value(u"ABOUTFILE path"_s).detail,
-             u"\\\\fileserver\\news is not mounted on this workstation"_s);
+    // smbnetfs shows every server: where this machine has it mounted (the share tests' share is up), the
+    // path leads there instead.
+    if (test::readBytes(u"/proc/self/mountinfo"_s).contains(" - fuse.smbnetfs ")) {
+        QVERIFY(findings.value(u"ABOUTFILE path"_s)
+                    .detail.contains(u"/fileserver/news/pbkread.me (through fuse.smbnetfs at "_s));
+    } else {
+        QCOMPARE(findings.value(u"ABOUTFILE path"_s).status, u"warning"_s);
+        QCOMPARE(findings.value(u"ABOUTFILE path"_s).detail,
+                 u"\\\\fileserver\\news is not mounted on this workstation"_s);
+    }
     QCOMPARE(findings.value(u"HELPDESK path"_s).status, u"ok"_s);
 }
 
