@@ -65,7 +65,7 @@ int runCheck(bool json, const QString& programDirectory, const Environment& envi
                                                {u"version"_s, QCoreApplication::applicationVersion()},
                                                {u"host"_s, QSysInfo::machineHostName()},
                                                {u"user"_s, environment.value(u"USER"_s).value_or(QString())},
-                                               {u"checked"_s, input.now.toString(Qt::ISODate)},
+                                               {u"checked"_s, isoMoment(input.now)},
                                                {u"configuration"_s, input.configurationFile}});
     } else {
         output = findingsTable(findings).toLocal8Bit();

@@ -267,7 +267,7 @@ private:
         const QDateTime modified = times.at(newest->modified);
         const double age = double(modified.msecsTo(m_input.now)) / 1000;
         const QJsonObject value{{u"file"_s, newest->name},
-                                {u"modified"_s, modified.toString(Qt::ISODateWithMs)},
+                                {u"modified"_s, isoMoment(modified)},
                                 {u"ageSeconds"_s, std::round(age)}};
         if (age < -kClockTolerance)
             add(key, u"newest"_s, CheckStatus::Warning,
@@ -418,6 +418,11 @@ CheckStatus overall(const QList<Finding>& findings) {
 }
 
 } // namespace
+
+QString isoMoment(const QDateTime& moment) {
+    // With its offset from UTC, so that reports collected from workstations in other zones compare.
+    return moment.toOffsetFromUtc(moment.offsetFromUtc()).toString(Qt::ISODate);
+}
 
 QString statusText(CheckStatus status) {
     switch (status) {

@@ -58,6 +58,9 @@ struct Finding {
     QJsonValue value;
 };
 
+// A moment as the JSON form writes it: ISO 8601 with its offset from UTC ("2026-03-05T14:07:30+00:00").
+QString isoMoment(const QDateTime& moment);
+
 // "ok", "warning" or "fails".
 QString statusText(CheckStatus status);
 

@@ -239,6 +239,10 @@ void TestSiteCheck::reportsALocalSite() {
     QCOMPARE(findings.value(u"FAQDIR new"_s).value.toInt(), 5);
     const QJsonObject newest = findings.value(u"HELPDESK newest"_s).value.toObject();
     QCOMPARE(newest.value(u"file"_s).toString(), u"newest one.txt"_s);
+    // Moments carry their offset from UTC, for reports gathered from several time zones.
+    const QDateTime modified = QDateTime::fromString(newest.value(u"modified"_s).toString(), Qt::ISODate);
+    QVERIFY(modified.isValid() && modified.timeSpec() != Qt::LocalTime);
+    QVERIFY(QDateTime::fromString(outcome.json.value(u"checked"_s).toString(), Qt::ISODate).isValid());
     // Two hours, and the moments the check took to start.
     QVERIFY(newest.value(u"ageSeconds"_s).toDouble() >= 7200 &&
             newest.value(u"ageSeconds"_s).toDouble() < 7500);
