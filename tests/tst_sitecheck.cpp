@@ -2,6 +2,8 @@
 // machine without a display, with a "pbk.ini" beside it that names local fixtures. What it reports is
 // compared with what the fixtures were made to hold; what it leaves behind with what was there before.
 
+#include "core/SiteCheck.h"
+#include "platform/MountTable.h"
 #include "support/TestFiles.h"
 
 #include <QDirIterator>
@@ -16,6 +18,7 @@
 #include <grp.h>
 #include <pwd.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 using namespace Qt::StringLiterals;
@@ -30,15 +33,15 @@ struct Outcome {
     QString err;
 };
 
-struct Finding {
+struct Reported {
     QString status;
     QString detail;
     QJsonValue value;
 };
 
 // The findings by "SUBJECT check".
-QMap<QString, Finding> findingsOf(const QJsonObject& json) {
-    QMap<QString, Finding> findings;
+QMap<QString, Reported> findingsOf(const QJsonObject& json) {
+    QMap<QString, Reported> findings;
     for (const QJsonValue& entry : json.value(u"findings"_s).toArray()) {
         const QJsonObject finding = entry.toObject();
         findings.insert(finding.value(u"subject"_s).toString() + u' ' + finding.value(u"check"_s).toString(),
@@ -211,6 +214,8 @@ private slots:
     void readOnlyFeedbackDirectory_data();
     void readOnlyFeedbackDirectory();
     void reportsFileSystemsWithoutRecordLocks();
+    void namesTheMountOptionsThatMatter_data();
+    void namesTheMountOptionsThatMatter();
 };
 
 void TestSiteCheck::reportsALocalSite() {
@@ -223,7 +228,7 @@ void TestSiteCheck::reportsALocalSite() {
     QCOMPARE(outcome.exitCode, 0);
     QVERIFY2(outcome.table.endsWith(u"every service of the main window is available\n"_s),
              qPrintable(outcome.table));
-    const QMap<QString, Finding> findings = findingsOf(outcome.json);
+    const QMap<QString, Reported> findings = findingsOf(outcome.json);
     QCOMPARE(outcome.json.value(u"exitStatus"_s).toInt(), 0);
 
     QCOMPARE(findings.value(u"pbk.ini read"_s).status, u"ok"_s);
@@ -286,10 +291,10 @@ void TestSiteCheck::defaultsOnly() {
         installation.writeConfiguration("");
     const Outcome outcome = installation.check();
     QCOMPARE(outcome.exitCode, 1);
-    const QMap<QString, Finding> findings = findingsOf(outcome.json);
+    const QMap<QString, Reported> findings = findingsOf(outcome.json);
     QCOMPARE(outcome.json.value(u"exitStatus"_s).toInt(), 1);
     QCOMPARE(outcome.json.value(u"status"_s).toString(), u"fails"_s);
-    const Finding configuration = findings.value(u"pbk.ini read"_s);
+    const Reported configuration = findings.value(u"pbk.ini read"_s);
     if (emptyFile) {
         QCOMPARE(configuration.status, u"ok"_s);
     } else {
@@ -322,7 +327,7 @@ void TestSiteCheck::aMissingDriveFails() {
                                                            "ABOUTFILE=\\\\fileserver\\news\\pbkread.me\r\n");
     const Outcome outcome = installation.check();
     QCOMPARE(outcome.exitCode, 1);
-    const QMap<QString, Finding> findings = findingsOf(outcome.json);
+    const QMap<QString, Reported> findings = findingsOf(outcome.json);
     QCOMPARE(findings.value(u"FAQDIR setting"_s).detail, u"Q:\\News\\faq"_s);
     QCOMPARE(findings.value(u"FAQDIR path"_s).status, u"fails"_s);
     QCOMPARE(findings.value(u"FAQDIR path"_s).detail, u"drive Q: is not mounted at /mnt/q"_s);
@@ -354,7 +359,7 @@ void TestSiteCheck::neverWaitsOnSpecialFiles() {
 
     const Outcome outcome = installation.check();
     QCOMPARE(outcome.exitCode, 1);
-    const QMap<QString, Finding> findings = findingsOf(outcome.json);
+    const QMap<QString, Reported> findings = findingsOf(outcome.json);
     QCOMPARE(findings.value(u"FEEDBACK kind"_s).status, u"fails"_s);
     QCOMPARE(findings.value(u"FEEDBACK kind"_s).detail, u"named pipe, not a regular file"_s);
     QCOMPARE(findings.value(u"TODAYFILE kind"_s).status, u"fails"_s);
@@ -395,7 +400,7 @@ void TestSiteCheck::readOnlyFeedbackDirectory() {
     const Outcome outcome = installation.check(true);
     ::chmod(QFile::encodeName(comments).constData(), 0755);
     QCOMPARE(outcome.exitCode, exitCode);
-    const QMap<QString, Finding> findings = findingsOf(outcome.json);
+    const QMap<QString, Reported> findings = findingsOf(outcome.json);
     QCOMPARE(findings.value(u"FEEDBACK write"_s).status, write);
     QCOMPARE(findings.value(u"FEEDBACK lock directory"_s).status, u"warning"_s);
     QVERIFY2(findings.value(u"FEEDBACK lock directory"_s).detail.contains(u"Permission denied"_s),
@@ -416,6 +421,62 @@ void TestSiteCheck::reportsFileSystemsWithoutRecordLocks() {
     // here, whose mounts can refuse them (ENOLCK without a lock daemon).
     QSKIP("no file system that refuses record locks can be mounted here (no NFS, cifs or 9p client in "
           "this kernel; local and FUSE file systems always take them)");
+}
+
+void TestSiteCheck::namesTheMountOptionsThatMatter_data() {
+    QTest::addColumn<QByteArray>("mount"); // type, source and the file system's options of the line
+    QTest::addColumn<QString>("fileSystem");
+    QTest::addColumn<QString>("status");
+    QTest::addColumn<QString>("options");
+    const QString localOnly = u": record locks stay on this workstation, so comments from two workstations "
+                              "at once may overwrite each other"_s;
+    QTest::newRow("cifs as mounted by default")
+        << QByteArray(
+               "cifs //fileserver/comments rw,vers=3.1.1,cache=strict,username=bob,uid=1000,"
+               "addr=10.0.0.5,file_mode=0755,dir_mode=0755,soft,nounix,serverino,actimeo=1,closetimeo=1")
+        << u"cifs //fileserver/comments"_s << u"ok"_s << u"cache=strict,actimeo=1"_s;
+    QTest::newRow("cifs with nobrl")
+        << QByteArray("cifs //fileserver/comments rw,vers=3.0,cache=loose,nobrl,addr=10.0.0.5,actimeo=30")
+        << u"cifs //fileserver/comments"_s << u"warning"_s << u"nobrl"_s + localOnly;
+    QTest::newRow("nfs4, locks on the server")
+        << QByteArray(
+               "nfs4 fileserver:/export/comments rw,vers=4.2,hard,proto=tcp,acregmax=60,local_lock=none,"
+               "addr=10.0.0.5")
+        << u"nfs4 fileserver:/export/comments"_s << u"ok"_s << u"acregmax=60,local_lock=none"_s;
+    QTest::newRow("nfs without the lock daemon")
+        << QByteArray("nfs fileserver:/export/comments rw,vers=3,nolock,local_lock=all,addr=10.0.0.5")
+        << u"nfs fileserver:/export/comments"_s << u"warning"_s << u"nolock,local_lock=all"_s + localOnly;
+}
+
+// The check as its core runs it, with a mount table that puts the feedback file's folder on a share.
+void TestSiteCheck::namesTheMountOptionsThatMatter() {
+    QFETCH(QByteArray, mount);
+    QFETCH(QString, fileSystem);
+    QFETCH(QString, status);
+    QFETCH(QString, options);
+    QTemporaryDir share;
+    const QString feedback = test::writeFile(share.filePath(u"feedback.txt"_s), "");
+    struct stat st {};
+    QCOMPARE(::stat(QFile::encodeName(share.path()).constData(), &st), 0);
+    const QByteArray line = "98 28 " + QByteArray::number(major(st.st_dev)) + ':' +
+                            QByteArray::number(minor(st.st_dev)) + " / " + QFile::encodeName(share.path()) +
+                            " rw,relatime - " + mount;
+    SiteCheckInput input;
+    input.paths = {{u"FEEDBACK"_s, PathUse::FeedbackFile, feedback, true}};
+    input.helpViewer = u"/bin/true"_s;
+    input.now = QDateTime::currentDateTime();
+    const QList<pbk::Finding> findings = checkSite(input, MountTable::fromMountInfo(line), QString());
+    const auto find = [&](const QString& check) {
+        for (const pbk::Finding& finding : findings) {
+            if (finding.subject == u"FEEDBACK"_s && finding.check == check)
+                return finding;
+        }
+        return pbk::Finding{};
+    };
+    QCOMPARE(find(u"file system"_s).detail, fileSystem);
+    QCOMPARE(statusText(find(u"mount options"_s).status), status);
+    QCOMPARE(find(u"mount options"_s).detail, options);
+    QCOMPARE(checkExitStatus(findings), 0);
 }
 
 QTEST_GUILESS_MAIN(TestSiteCheck)
