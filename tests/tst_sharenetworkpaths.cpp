@@ -33,6 +33,33 @@ QString networkPath(const test::Share& share, const test::ShareFolder& folder, c
     return path.replace(u'/', u'\\');
 }
 
+// The smbnetfs mounts of this machine that are not the test share's: another share served at the same
+// time (the benchmark's, in a network namespace of its own) may come first in the mount table, and any
+// smbnetfs mount reaches every server by name, so those are left out here as a workstation would not
+// have them.
+QStringList otherSmbnetfsMounts(const test::Share& share) {
+    QStringList others;
+    const MountTable mounts = MountTable::current();
+    for (const MountEntry& entry : mounts.entries()) {
+        if (entry.type == u"fuse.smbnetfs"_s && !share.mount(0).startsWith(entry.mountPoint + u'/') &&
+            !share.mount(1).startsWith(entry.mountPoint + u'/'))
+            others.append(entry.mountPoint);
+    }
+    return others;
+}
+
+// This machine's mount table without those.
+MountTable workstationMounts(const test::Share& share) {
+    const QStringList others = otherSmbnetfsMounts(share);
+    QByteArray kept;
+    for (const QByteArray& line : test::readBytes(u"/proc/self/mountinfo"_s).split('\n')) {
+        const QByteArray mountPoint = line.split(' ').value(4);
+        if (!others.contains(QFile::decodeName(mountPoint)))
+            kept += line + '\n';
+    }
+    return MountTable::fromMountInfo(kept);
+}
+
 // Articles, questions and a feedback file on the server, dated on purpose.
 void writeSite(const test::ShareFolder& folder) {
     const QDateTime now = QDateTime::currentDateTime();
@@ -75,7 +102,7 @@ void TestShareNetworkPaths::networkPathsWorkAsTheMountPath() {
     settings.NewsDirectory = networkPath(m_share, folder, u"News"_s);
     settings.FaqDirectory = networkPath(m_share, folder, u"News/FAQ"_s);
     settings.FeedbackFile = networkPath(m_share, folder, u"News/Comments/test.txt"_s);
-    resolveNetworkPaths(settings, MountTable::current(), QString());
+    resolveNetworkPaths(settings, workstationMounts(m_share), QString());
     // The first smbnetfs mount shows the share: workstation 0's.
     QVERIFY2(settings.NewsDirectory.startsWith(m_share.mount(0) + u'/'), qPrintable(settings.NewsDirectory));
 
@@ -126,7 +153,18 @@ void TestShareNetworkPaths::checkReportsTheShare() {
         environment.remove(u"DISPLAY"_s);
         environment.insert(u"QT_QPA_PLATFORM"_s, u"xcb"_s);
         process.setProcessEnvironment(environment);
-        process.start(program, arguments);
+        const QStringList others = otherSmbnetfsMounts(m_share);
+        if (others.isEmpty()) {
+            process.start(program, arguments);
+        } else {
+            // In a mount namespace of its own, where the other mounts are gone and the share's stay.
+            QString script;
+            for (const QString& mount : others)
+                script += u"umount -l '%1' && "_s.arg(mount);
+            script += u"exec '%1' %2"_s.arg(program, arguments.join(u' '));
+            process.start(u"unshare"_s,
+                          {u"--mount"_s, u"--propagation"_s, u"private"_s, u"sh"_s, u"-c"_s, script});
+        }
         if (!process.waitForFinished(120000))
             process.kill();
         process.waitForFinished();
