@@ -1,6 +1,9 @@
 #include "app/CommandLine.h"
 
+#include "app/Check.h"
+#include "platform/Environment.h"
 #include "platform/FileSystem.h"
+#include "platform/MountTable.h"
 #include "platform/Paths.h"
 
 #include <QCommandLineParser>
@@ -15,6 +18,10 @@ using namespace Qt::StringLiterals;
 namespace pbk {
 
 namespace {
+
+// Bad usage has a status of its own, so that a tool collecting "--check" from many workstations never
+// takes a mistyped option for an unavailable service (1).
+constexpr int kBadUsage = 2;
 
 void print(FILE* stream, const QString& text) {
     (void)std::fputs(text.toLocal8Bit().constData(), stream); // nowhere to report a failed answer
@@ -53,6 +60,14 @@ std::optional<int> answerCommandLine(int argc, char* argv[]) {
     const QCommandLineOption help({u"h"_s, u"help"_s}, u"Displays this help."_s);
     parser.addOption(help);
     const QCommandLineOption version = parser.addVersionOption();
+    const QCommandLineOption check(
+        u"check"_s, u"Checks this workstation for the site's settings and prints what it finds, "
+                    "without a window: exit status 0 when every service is available, 1 when "
+                    "one is not. It writes nothing but a hidden probe file and a lock directory "
+                    "beside the feedback file, both removed again."_s);
+    parser.addOption(check);
+    const QCommandLineOption json(u"json"_s, u"With --check: prints the findings as one JSON document."_s);
+    parser.addOption(json);
 
     const QString program = QCoreApplication::applicationName();
     if (!parser.parse(QCoreApplication::arguments()) || !parser.positionalArguments().isEmpty()) {
@@ -60,7 +75,7 @@ std::optional<int> answerCommandLine(int argc, char* argv[]) {
                                   ? u"Unexpected argument '%1'."_s.arg(parser.positionalArguments().first())
                                   : parser.errorText();
         print(stderr, u"%1: %2\nTry '%1 --help' for more information.\n"_s.arg(program, error));
-        return EXIT_FAILURE;
+        return kBadUsage;
     }
     if (parser.isSet(help)) {
         print(stdout, parser.helpText());
@@ -70,6 +85,15 @@ std::optional<int> answerCommandLine(int argc, char* argv[]) {
         print(stdout, program + u' ' + QCoreApplication::applicationVersion() + u'\n');
         return EXIT_SUCCESS;
     }
+    if (parser.isSet(json) && !parser.isSet(check)) {
+        print(stderr,
+              u"%1: --json goes with --check.\nTry '%1 --help' for more information.\n"_s.arg(program));
+        return kBadUsage;
+    }
+    // The mount table is read once, here as at start-up.
+    if (parser.isSet(check))
+        return runCheck(parser.isSet(json), programDirectory(), Environment::current(),
+                        MountTable::current());
     return std::nullopt;
 }
 

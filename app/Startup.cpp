@@ -1,5 +1,6 @@
 #include "app/Startup.h"
 
+#include "app/PathSettings.h"
 #include "core/FileStamp.h"
 #include "platform/BusyPointer.h"
 #include "platform/Twips.h"
@@ -16,7 +17,7 @@ Startup::Startup(AppState& state, Services& services, WindowDirector& director)
     , m_director(director) {}
 
 std::unique_ptr<Form1> Startup::run(SingleInstance& instance, const QString& programDirectory,
-                                    const Environment& environment) {
+                                    const Environment& environment, const MountTable& mounts) {
     if (!instance.acquire()) {
         m_services.dialogs.message(nullptr, u"Sorry - you're already running this program"_s);
         return nullptr;
@@ -30,6 +31,7 @@ std::unique_ptr<Form1> Startup::run(SingleInstance& instance, const QString& pro
         busy.release();
         m_services.dialogs.message(form.get(), u"No PBK.INI file found - assuming defaults"_s);
     }
+    resolveNetworkPaths(m_state.settings, mounts, gvfsDirectory(environment));
 
     // An unreadable news file leaves the stamp empty: "Latest news: " alone, and no update alert.
     m_state.LatestNewsStamp = fileStamp(m_state.settings.TodayFile);

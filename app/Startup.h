@@ -2,6 +2,7 @@
 
 #include "app/AppState.h"
 #include "platform/Environment.h"
+#include "platform/MountTable.h"
 #include "platform/Services.h"
 #include "platform/SingleInstance.h"
 
@@ -19,9 +20,10 @@ class Startup {
 public:
     Startup(AppState& state, Services& services, WindowDirector& director);
 
-    // The main window, shown and idle; nullptr when another copy runs (the user has been told).
+    // The main window, shown and idle; nullptr when another copy runs (the user has been told). Network
+    // paths among the settings resolve through mounts, this workstation's mount table.
     std::unique_ptr<Form1> run(SingleInstance& instance, const QString& programDirectory,
-                               const Environment& environment);
+                               const Environment& environment, const MountTable& mounts = {});
 
 private:
     void readEnvironment(Form1& form, const Environment& environment);

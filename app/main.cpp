@@ -37,8 +37,9 @@ int main(int argc, char* argv[]) {
     pbk::WindowDirector director(state, services);
     pbk::SingleInstance instance;
     pbk::Startup startup(state, services, director);
-    std::unique_ptr<pbk::Form1> mainWindow =
-        startup.run(instance, pbk::programDirectory(), pbk::Environment::current());
+    // The mount table changes rarely: read once, for the network paths among the settings.
+    std::unique_ptr<pbk::Form1> mainWindow = startup.run(
+        instance, pbk::programDirectory(), pbk::Environment::current(), pbk::MountTable::current());
     if (!mainWindow)
         return 0;
     QObject::connect(mainWindow.get(), &pbk::Form1::exitRequested, &application, &QApplication::quit);

@@ -80,6 +80,12 @@ double readNumber(QStringView text) {
     return ok ? value : 0;
 }
 
+QString configurationKey(const QString& line) {
+    if (!line.contains(u'='))
+        return QString();
+    return trimBlanks(line, true, true).toUpper().left(7);
+}
+
 void applyConfigurationLine(Settings& settings, const QString& line) {
     const qsizetype equals = line.indexOf(u'=');
     if (equals < 0)
@@ -88,7 +94,7 @@ void applyConfigurationLine(Settings& settings, const QString& line) {
     // One trailing separator goes before any blank is trimmed: "dir\ " keeps its backslash.
     if (value.endsWith(u'\\') || value.endsWith(u'/'))
         value.chop(1);
-    const QString key = trimBlanks(line, true, true).toUpper().left(7);
+    const QString key = configurationKey(line);
     const QString text = trimBlanks(value, false, true);
 
     for (const ConfigurationKey& entry : kConfigurationKeys) {
@@ -106,14 +112,17 @@ void applyConfigurationLine(Settings& settings, const QString& line) {
     }
 }
 
-bool loadConfiguration(const QString& programDirectory, Settings& settings) {
+bool loadConfiguration(const QString& programDirectory, Settings& settings, QStringList* keysRead) {
     settings = Settings();
     LineReader reader(joinPath(programDirectory, u"pbk.ini"_s));
     if (!reader.isOpen())
         return false;
     QString line;
-    while (reader.readLine(line))
+    while (reader.readLine(line)) {
         applyConfigurationLine(settings, line);
+        if (keysRead && line.contains(u'='))
+            keysRead->append(configurationKey(line));
+    }
     return true;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 #include <QStringView>
 
 namespace pbk {
@@ -30,12 +31,15 @@ struct Settings {
 // first seven characters (blanks trimmed, upper case); other lines set nothing.
 void applyConfigurationLine(Settings& settings, const QString& line);
 
+// The seven-character key of a setting line ("FAQDIR="); empty for a line without "=".
+QString configurationKey(const QString& line);
+
 // A period as the configuration writes it: blanks and tabs anywhere are ignored, then an optional sign,
 // digits and an optional decimal part are read from the start; anything else gives 0.
 double readNumber(QStringView text);
 
 // Resets settings to the defaults, then reads "pbk.ini" from programDirectory. False when the file cannot
-// be opened: the defaults stay.
-bool loadConfiguration(const QString& programDirectory, Settings& settings);
+// be opened: the defaults stay. keysRead, when given, receives the key of every setting line read.
+bool loadConfiguration(const QString& programDirectory, Settings& settings, QStringList* keysRead = nullptr);
 
 } // namespace pbk

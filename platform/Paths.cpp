@@ -1,5 +1,7 @@
 #include "platform/Paths.h"
 
+#include "platform/MountTable.h"
+
 #include <QDir>
 #include <QFileInfo>
 
@@ -38,6 +40,10 @@ bool hasDriveLetter(const QString& path) {
 }
 
 QString localPath(const QString& configuredPath) {
+    // A network path leads nowhere by itself: the start-up resolves each one through the mount table, and
+    // one that is left is not mounted here.
+    if (isNetworkPath(configuredPath))
+        return QString();
     QString path = configuredPath;
     path.replace(u'\\', u'/');
     if (hasDriveLetter(path)) {

@@ -9,7 +9,8 @@ namespace pbk {
 
 // Configured paths are written as on the shared drives ("i:\news\faq"); the file system sees them mapped:
 // "\" and "/" both separate names, a leading drive letter "X:" stands for /mnt/x, and every name on the way
-// is matched regardless of letter case when the exact name does not exist (the drives ignore case).
+// is matched regardless of letter case when the exact name does not exist (the drives ignore case). A
+// network path ("\\server\share\...") gives the empty path, which no file has (see MountTable.h).
 QString localPath(const QString& configuredPath);
 
 // Joins a directory and a name with the separator that the directory itself uses: a backslash after a

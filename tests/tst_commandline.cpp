@@ -66,18 +66,20 @@ void TestCommandLine::answersWithoutStarting_data() {
     QTest::newRow("-v") << QStringList{u"-v"_s} << 0 << version << QString();
     QTest::newRow("help wins over version")
         << QStringList{u"--version"_s, u"--help"_s} << 0 << usage << QString();
-    QTest::newRow("unknown long option") << QStringList{u"--fullscreen"_s} << 1 << QString()
+    QTest::newRow("unknown long option") << QStringList{u"--fullscreen"_s} << 2 << QString()
                                          << u"pelbrook: Unknown option 'fullscreen'."_s + tryHelp;
-    QTest::newRow("unknown option before --help") << QStringList{u"--bogus"_s, u"--help"_s} << 1 << QString()
+    QTest::newRow("unknown option before --help") << QStringList{u"--bogus"_s, u"--help"_s} << 2 << QString()
                                                   << u"pelbrook: Unknown option 'bogus'."_s + tryHelp;
     QTest::newRow("Qt's own option is not taken")
-        << QStringList{u"-platform"_s, u"offscreen"_s} << 1 << QString()
+        << QStringList{u"-platform"_s, u"offscreen"_s} << 2 << QString()
         << u"pelbrook: Unknown option 'platform'."_s + tryHelp;
     QTest::newRow("Qt's help on its options is not offered")
-        << QStringList{u"--help-all"_s} << 1 << QString()
+        << QStringList{u"--help-all"_s} << 2 << QString()
         << u"pelbrook: Unknown option 'help-all'."_s + tryHelp;
-    QTest::newRow("a file name") << QStringList{u"/mnt/i/news/NEWS1.TXT"_s} << 1 << QString()
+    QTest::newRow("a file name") << QStringList{u"/mnt/i/news/NEWS1.TXT"_s} << 2 << QString()
                                  << u"pelbrook: Unexpected argument '/mnt/i/news/NEWS1.TXT'."_s + tryHelp;
+    QTest::newRow("--json without --check")
+        << QStringList{u"--json"_s} << 2 << QString() << u"pelbrook: --json goes with --check."_s + tryHelp;
 }
 
 void TestCommandLine::answersWithoutStarting() {
@@ -92,6 +94,8 @@ void TestCommandLine::answersWithoutStarting() {
         QVERIFY2(outcome.out.startsWith(out), qPrintable(outcome.out));
         QVERIFY(outcome.out.contains(u"-h, --help"_s));
         QVERIFY(outcome.out.contains(u"-v, --version"_s));
+        QVERIFY(outcome.out.contains(u"--check"_s));
+        QVERIFY(outcome.out.contains(u"hidden probe file"_s));
     } else {
         QCOMPARE(outcome.out, out);
     }

@@ -51,6 +51,9 @@ void TestPaths::mapsDriveLettersAndSeparators_data() {
     QTest::newRow("posix path with a backslash") << u"/nowhere/news\\a.txt"_s << u"/nowhere/news/a.txt"_s;
     QTest::newRow("doubled separators") << u"i:\\\\news"_s << u"/mnt/i/news"_s;
     QTest::newRow("empty") << QString() << QString();
+    // Resolved through the mount table at start-up; one left unresolved leads nowhere.
+    QTest::newRow("network path") << u"\\\\fileserver\\news"_s << QString();
+    QTest::newRow("network path with slashes") << u"//fileserver/news"_s << QString();
 }
 
 void TestPaths::mapsDriveLettersAndSeparators() {

@@ -29,9 +29,9 @@ struct StartupFixture : test::WindowFixture {
                         "TODAYFI=" + motd.toUtf8() + "\r\nSUPPORT=x1234\r\nFIRSTFO=NO\r\n" + extra);
     }
 
-    std::unique_ptr<Form1> start(const QStringList& environment = {}) {
+    std::unique_ptr<Form1> start(const QStringList& environment = {}, const MountTable& mounts = {}) {
         SingleInstance instance(dir.filePath(u"pelbrook.lock"_s));
-        return Startup(state, services, director).run(instance, dir.path(), Environment(environment));
+        return Startup(state, services, director).run(instance, dir.path(), Environment(environment), mounts);
     }
 };
 
@@ -43,6 +43,7 @@ private slots:
     void readsTheUsersNameAndAccess();
     void saysOnceThatDefaultsAreAssumed();
     void goesOnWithoutTheNewsFile();
+    void resolvesNetworkPathsThroughTheMountTable();
     void refusesASecondCopyInThisProcess();
     void refusesASecondCopyWhileTheFirstRuns();
     void startsWhenTheLockCannotBeTaken_data();
@@ -145,6 +146,21 @@ void TestStartup::goesOnWithoutTheNewsFile() {
     QCOMPARE(f.state.LatestNewsStamp, QString());
     QCOMPARE(form->controls().Label1->text(), u"Latest news: "_s);
     QCOMPARE(form->controls().Label2->text(), u"Support: "_s);
+}
+
+// The news stamp is the first thing read through the settings: through the share's mount it is the file's.
+void TestStartup::resolvesNetworkPathsThroughTheMountTable() {
+    StartupFixture f;
+    f.writeConfiguration("TODAYFILE=\\\\FileServer\\News\\MOTD\r\nFAQDIR=\\\\otherserver\\news\\faq\r\n");
+    const QByteArray mountPoint = QFile::encodeName(f.dir.path()).replace(" ", "\\040");
+    const MountTable mounts = MountTable::fromMountInfo(
+        "98 28 0:53 / " + mountPoint + " rw,relatime - cifs //fileserver/news rw,vers=3.1.1,addr=10.0.0.5\n");
+    const std::unique_ptr<Form1> form = f.start({}, mounts);
+    QVERIFY(form);
+    QCOMPARE(f.state.settings.TodayFile, f.dir.path() + u"/MOTD"_s);
+    QCOMPARE(f.state.LatestNewsStamp, u"04-Mar-96 09:15"_s);
+    QCOMPARE(f.state.settings.FaqDirectory, u"\\\\otherserver\\news\\faq"_s);
+    QCOMPARE(f.state.settings.NoticeDirectory, Settings().NoticeDirectory);
 }
 
 void TestStartup::refusesASecondCopyInThisProcess() {

@@ -67,6 +67,8 @@ public:
     QString why() const { return m_why; }
 
     QString disk() const { return m_disk; }
+    // The share as SMB names it: "//SERVER/SHARE".
+    QString service() const { return m_service; }
     // The share as workstation 0 or 1 has it mounted.
     QString mount(int workstation) const { return m_mounts.value(workstation); }
 

@@ -1,0 +1,78 @@
+#include "app/Check.h"
+
+#include "app/PathSettings.h"
+#include "app/settings.h"
+#include "core/SiteCheck.h"
+#include "platform/Paths.h"
+
+#include <QCoreApplication>
+#include <QDateTime>
+#include <QJsonObject>
+#include <QSysInfo>
+
+#include <cstdio>
+#include <utility>
+
+using namespace Qt::StringLiterals;
+
+namespace pbk {
+
+namespace {
+
+PathUse useOf(QString Settings::*field) {
+    const std::pair<QString Settings::*, PathUse> uses[] = {
+        {&Settings::TodayFile, PathUse::TodayFile},
+        {&Settings::NewsDirectory, PathUse::NewsDirectory},
+        {&Settings::NoticeDirectory, PathUse::NoticeDirectory},
+        {&Settings::FaqDirectory, PathUse::FaqDirectory},
+        {&Settings::FeedbackFile, PathUse::FeedbackFile},
+        {&Settings::AboutFile, PathUse::AboutFile},
+    };
+    for (const auto& [member, use] : uses) {
+        if (member == field)
+            return use;
+    }
+    return PathUse::HelpFile;
+}
+
+} // namespace
+
+int runCheck(bool json, const QString& programDirectory, const Environment& environment,
+             const MountTable& mounts) {
+    Settings settings;
+    QStringList keysRead;
+    SiteCheckInput input;
+    input.configurationFile = joinPath(programDirectory, u"pbk.ini"_s);
+    input.configurationFound = loadConfiguration(programDirectory, settings, &keysRead);
+    for (const PathSetting& setting : pathSettings()) {
+        // The loader knows a setting by the first seven characters of its key.
+        const bool fromFile = keysRead.contains(configurationKey(setting.key + u'='));
+        input.paths.append({setting.key, useOf(setting.field), settings.*setting.field, fromFile});
+    }
+    input.newsPeriod = settings.NewsPeriod;
+    input.noticePeriod = settings.NoticePeriod;
+    input.noticeCheckDays = settings.NoticeCheckDays;
+    input.faqCheckDays = settings.FaqCheckDays;
+    input.administrator = environment.value(u"PBKADMIN"_s).value_or(QString()).toUpper() == u"YES";
+    input.helpViewer = settings.HelpViewer;
+    input.now = QDateTime::currentDateTime();
+
+    const QList<Finding> findings = checkSite(input, mounts, gvfsDirectory(environment));
+    QByteArray output;
+    if (json) {
+        output =
+            findingsJson(findings, QJsonObject{{u"program"_s, QCoreApplication::applicationName()},
+                                               {u"version"_s, QCoreApplication::applicationVersion()},
+                                               {u"host"_s, QSysInfo::machineHostName()},
+                                               {u"user"_s, environment.value(u"USER"_s).value_or(QString())},
+                                               {u"checked"_s, isoMoment(input.now)},
+                                               {u"configuration"_s, input.configurationFile}});
+    } else {
+        output = findingsTable(findings).toLocal8Bit();
+    }
+    (void)std::fwrite(output.constData(), 1, std::size_t(output.size()), stdout); // nowhere to report it
+    (void)std::fflush(stdout);
+    return checkExitStatus(findings);
+}
+
+} // namespace pbk

@@ -1,0 +1,58 @@
+#pragma once
+
+#include "platform/Paths.h"
+
+#include <QDateTime>
+#include <QString>
+
+#include <optional>
+
+namespace pbk {
+
+// Looks at a workstation's files as a site check does: nothing here waits on a named pipe, follows a
+// dangling link, or writes anything but a probe file and a lock directory, both removed again.
+
+enum class FileKind { Missing, Directory, Regular, NamedPipe, DanglingLink, Other };
+
+// What is at the path, a link taken for what it leads to; error receives the errno of a failed look.
+FileKind fileKind(const NativePath& path, int* error);
+// "directory", "regular file", "named pipe"...
+QString fileKindText(FileKind kind);
+
+// Whether this user may do mode (R_OK, W_OK, X_OK together) on the path, as the file system answers.
+bool mayAccess(const NativePath& path, int mode, int* error);
+
+// Whether the existing regular file opens for appending, written nothing and left unchanged.
+bool opensForAppending(const NativePath& path, int* error);
+
+enum class RecordLock { Taken, HeldByAnother, Unsupported, Failed };
+// Takes a POSIX record lock on the whole existing file without waiting, and lets go of it at once.
+RecordLock tryRecordLock(const NativePath& path, int* error);
+
+enum class LockDirectory { MadeAndRemoved, HeldByAnother, CannotMake, CannotRemove };
+// Makes the lock directory at path and removes it again; one that is already there (another writer's) is
+// left alone.
+LockDirectory tryLockDirectory(const NativePath& path, int* error);
+
+// The modification time the file server gives a new file in directory, against this workstation's clock:
+// a hidden probe file is made there and removed.
+struct ClockProbe {
+    NativePath file;
+    bool made = false;
+    bool removed = false;
+    // Seconds the server is ahead (behind when negative); null when not measured (error tells why).
+    std::optional<double> seconds;
+    int error = 0;
+};
+ClockProbe clockDifference(const NativePath& directory);
+// The name of the probe file, hidden in listings: a dot, then the program, machine and process.
+QString probeFileName();
+
+// The path of the program name (looked up on PATH when it has no slash); empty when there is none.
+QString findProgram(const QString& name);
+
+// The CUPS default destination (LPDEST or PRINTER, else what "lpstat -d" names); empty when there is none.
+// why receives the reason when there is none.
+QString defaultPrinterName(QString* why);
+
+} // namespace pbk

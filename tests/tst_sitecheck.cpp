@@ -1,0 +1,483 @@
+// "pelbrook --check" run as the site administrator runs it: the real program, as a child process, on a
+// machine without a display, with a "pbk.ini" beside it that names local fixtures. What it reports is
+// compared with what the fixtures were made to hold; what it leaves behind with what was there before.
+
+#include "core/SiteCheck.h"
+#include "platform/MountTable.h"
+#include "support/TestFiles.h"
+
+#include <QDirIterator>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <grp.h>
+#include <pwd.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <unistd.h>
+
+using namespace Qt::StringLiterals;
+using namespace pbk;
+
+namespace {
+
+struct Outcome {
+    int exitCode = -1;
+    QString table;
+    QJsonObject json;
+    QString err;
+};
+
+struct Reported {
+    QString status;
+    QString detail;
+    QJsonValue value;
+};
+
+// The findings by "SUBJECT check".
+QMap<QString, Reported> findingsOf(const QJsonObject& json) {
+    QMap<QString, Reported> findings;
+    for (const QJsonValue& entry : json.value(u"findings"_s).toArray()) {
+        const QJsonObject finding = entry.toObject();
+        findings.insert(finding.value(u"subject"_s).toString() + u' ' + finding.value(u"check"_s).toString(),
+                        {finding.value(u"status"_s).toString(), finding.value(u"detail"_s).toString(),
+                         finding.value(u"value"_s)});
+    }
+    return findings;
+}
+
+// Every name below root, hidden ones too.
+QStringList treeOf(const QString& root) {
+    QStringList names;
+    QDirIterator it(root, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext())
+        names.append(it.next());
+    names.sort();
+    return names;
+}
+
+// A copy of the program in a folder of its own, where its "pbk.ini" goes, as a site installs it.
+class Installation {
+public:
+    Installation() {
+        QVERIFY(m_dir.isValid());
+        ::chmod(QFile::encodeName(m_dir.path()).constData(), 0755);
+        m_program = m_dir.filePath(u"pelbrook"_s);
+        const QByteArray built = QFile::encodeName(QStringLiteral(PBK_PROGRAM));
+        if (::link(built.constData(), QFile::encodeName(m_program).constData()) != 0)
+            QVERIFY(QFile::copy(QStringLiteral(PBK_PROGRAM), m_program));
+    }
+
+    void writeConfiguration(const QByteArray& lines) { test::writeFile(m_dir.filePath(u"pbk.ini"_s), lines); }
+    QString configurationFile() const { return m_dir.filePath(u"pbk.ini"_s); }
+
+    // Runs "--check" with arguments, once as a table and once as JSON; as the user nobody when asked.
+    Outcome check(bool asNobody = false, const QStringList& environment = {}) const {
+        Outcome outcome;
+        int jsonExit = -1;
+        outcome.table = run({u"--check"_s}, asNobody, environment, &outcome.exitCode, &outcome.err);
+        const QString json = run({u"--check"_s, u"--json"_s}, asNobody, environment, &jsonExit, nullptr);
+        QJsonParseError error;
+        outcome.json = QJsonDocument::fromJson(json.toUtf8(), &error).object();
+        if (error.error != QJsonParseError::NoError || jsonExit != outcome.exitCode)
+            outcome.exitCode = -2; // the two forms disagree
+        return outcome;
+    }
+
+private:
+    QString run(const QStringList& arguments, bool asNobody, const QStringList& variables, int* exitCode,
+                QString* err) const {
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.remove(u"DISPLAY"_s);
+        environment.remove(u"WAYLAND_DISPLAY"_s);
+        environment.remove(u"PBKADMIN"_s);
+        // A display would be needed for a window: there is none to be had.
+        environment.insert(u"QT_QPA_PLATFORM"_s, u"xcb"_s);
+        environment.insert(u"XDG_RUNTIME_DIR"_s, m_runtime.path());
+        for (const QString& variable : variables)
+            environment.insert(variable.section(u'=', 0, 0), variable.section(u'=', 1));
+        QProcess process;
+        process.setProcessEnvironment(environment);
+        process.setWorkingDirectory(m_dir.path());
+        if (asNobody) {
+            process.setChildProcessModifier([] {
+                const passwd* nobody = ::getpwnam("nobody");
+                if (!nobody || ::setgroups(0, nullptr) != 0 || ::setgid(nobody->pw_gid) != 0 ||
+                    ::setuid(nobody->pw_uid) != 0)
+                    ::_exit(127);
+            });
+        }
+        process.start(m_program, arguments);
+        // Generous: a check that waits on a named pipe or a lost drive never ends at all.
+        if (!process.waitForFinished(60000)) {
+            process.kill();
+            process.waitForFinished();
+            *exitCode = -3;
+            return {};
+        }
+        *exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+        if (err)
+            *err = QString::fromUtf8(process.readAllStandardError());
+        return QString::fromUtf8(process.readAllStandardOutput());
+    }
+
+    QTemporaryDir m_dir;
+    QTemporaryDir m_runtime;
+    QString m_program;
+};
+
+// A site on local folders: thousands of news articles, some of them recent, notices and questions, a
+// feedback file, the news and information files. Names with blanks and capitals, as on real shares.
+class LocalSite {
+public:
+    LocalSite() {
+        QVERIFY(m_dir.isValid());
+        ::chmod(QFile::encodeName(m_dir.path()).constData(), 0755);
+        const QDateTime now = QDateTime::currentDateTime();
+        for (int n = 0; n < 2000; ++n) {
+            // 120 in the last 30 days (10 days old), the rest 45 days old or older.
+            const QDateTime modified = n < 120 ? now.addDays(-10) : now.addDays(-45 - n % 300);
+            test::writeFile(path(u"Network News/detail article %1.TXT"_s.arg(n, 4, 10, QChar(u'0'))),
+                            "Title " + QByteArray::number(n) + "\r\nbody\r\n", modified);
+        }
+        test::writeFile(path(u"Network News/newest one.txt"_s), "Newest\r\n", now.addSecs(-7200));
+        test::writeFile(path(u"Network News/not an article.doc"_s), "x", now);
+        test::writeFile(path(u"Network News/.hidden.txt"_s), "x", now);
+        test::writeFile(path(u"Network News/Notice Board/today's notice.txt"_s), "Today\r\n", now);
+        test::writeFile(path(u"Network News/Notice Board/last week.txt"_s), "Week\r\n", now.addDays(-6));
+        test::writeFile(path(u"Network News/Notice Board/last year.txt"_s), "Year\r\n", now.addDays(-300));
+        for (int n = 0; n < 12; ++n)
+            test::writeFile(path(u"Network News/faq/ question %1 .txt"_s.arg(n)), "Why?\r\nBecause.\r\n",
+                            now.addDays(n < 5 ? -2 : -20));
+        test::writeFile(path(u"Network News/Comments/feedback.txt"_s), "");
+        test::writeFile(path(u"motd"_s), "Today's news\r\n", now.addSecs(-600));
+        test::writeFile(path(u"Network News/pbkread.me"_s), "About\r\n");
+    }
+
+    QString path(const QString& relative = QString()) const {
+        return relative.isEmpty() ? m_dir.path() : m_dir.filePath(relative);
+    }
+
+    // The settings for this site, the paths written as an administrator would (any letter case).
+    QByteArray configuration() const {
+        const QByteArray root = QFile::encodeName(m_dir.path());
+        return "[Pelbrook]\r\n"
+               "TODAYFILE=" +
+               root +
+               "/MOTD\r\n"
+               "HELPDESK=" +
+               root +
+               "/network news\\\r\n"
+               "NOTICEDIR=" +
+               root +
+               "/Network News/notice board\r\n"
+               "FAQDIR=" +
+               root +
+               "/Network News/FAQ\r\n"
+               "FEEDBACK=" +
+               root +
+               "/Network News/comments/FEEDBACK.TXT\r\n"
+               "ABOUTFILE=" +
+               root +
+               "/Network News/pbkread.me\r\n"
+               "HELPFILE=" +
+               root +
+               "/motd\r\n"
+               "HELPVIEWER=/bin/true\r\n"
+               "NEWSPERIOD=30\r\nNOTICEPERIOD=30\r\nNOTICECHECK=1\r\nFAQCHECK=7\r\n";
+    }
+
+private:
+    QTemporaryDir m_dir;
+};
+
+bool driveMounted(QChar letter) {
+    return QFileInfo::exists(u"/mnt/"_s + letter);
+}
+
+} // namespace
+
+class TestSiteCheck : public QObject {
+    Q_OBJECT
+private slots:
+    void reportsALocalSite();
+    void defaultsOnly_data();
+    void defaultsOnly();
+    void aMissingDriveFails();
+    void neverWaitsOnSpecialFiles();
+    void readOnlyFeedbackDirectory_data();
+    void readOnlyFeedbackDirectory();
+    void reportsFileSystemsWithoutRecordLocks();
+    void namesTheMountOptionsThatMatter_data();
+    void namesTheMountOptionsThatMatter();
+};
+
+void TestSiteCheck::reportsALocalSite() {
+    LocalSite site;
+    Installation installation;
+    installation.writeConfiguration(site.configuration());
+    const QStringList before = treeOf(site.path());
+
+    const Outcome outcome = installation.check(false, {u"PBKADMIN=yes"_s});
+    QCOMPARE(outcome.exitCode, 0);
+    QVERIFY2(outcome.table.endsWith(u"every service of the main window is available\n"_s),
+             qPrintable(outcome.table));
+    const QMap<QString, Reported> findings = findingsOf(outcome.json);
+    QCOMPARE(outcome.json.value(u"exitStatus"_s).toInt(), 0);
+
+    QCOMPARE(findings.value(u"pbk.ini read"_s).status, u"ok"_s);
+    QCOMPARE(findings.value(u"HELPDESK path"_s).value.toString(), site.path(u"Network News"_s));
+    QCOMPARE(findings.value(u"FEEDBACK path"_s).value.toString(),
+             site.path(u"Network News/Comments/feedback.txt"_s));
+    QCOMPARE(findings.value(u"HELPDESK articles"_s).value.toInt(), 2001);
+    QCOMPARE(findings.value(u"HELPDESK recent"_s).value.toInt(), 121);
+    QCOMPARE(findings.value(u"NOTICEDIR articles"_s).value.toInt(), 3);
+    QCOMPARE(findings.value(u"NOTICEDIR recent"_s).value.toInt(), 2);
+    QCOMPARE(findings.value(u"NOTICEDIR new"_s).value.toInt(), 1);
+    QCOMPARE(findings.value(u"FAQDIR articles"_s).value.toInt(), 12);
+    QCOMPARE(findings.value(u"FAQDIR new"_s).value.toInt(), 5);
+    const QJsonObject newest = findings.value(u"HELPDESK newest"_s).value.toObject();
+    QCOMPARE(newest.value(u"file"_s).toString(), u"newest one.txt"_s);
+    // Moments carry their offset from UTC, for reports gathered from several time zones.
+    const QDateTime modified = QDateTime::fromString(newest.value(u"modified"_s).toString(), Qt::ISODate);
+    QVERIFY(modified.isValid() && modified.timeSpec() != Qt::LocalTime);
+    QVERIFY(QDateTime::fromString(outcome.json.value(u"checked"_s).toString(), Qt::ISODate).isValid());
+    // Two hours, and the moments the check took to start.
+    QVERIFY(newest.value(u"ageSeconds"_s).toDouble() >= 7200 &&
+            newest.value(u"ageSeconds"_s).toDouble() < 7500);
+    for (const QString& key : {u"HELPDESK write"_s, u"NOTICEDIR write"_s, u"FAQDIR write"_s,
+                               u"FEEDBACK write"_s, u"FEEDBACK lock directory"_s, u"FEEDBACK record lock"_s,
+                               u"FEEDBACK clock"_s, u"TODAYFILE read"_s, u"HELPVIEWER program"_s})
+        QVERIFY2(findings.value(key).status == u"ok"_s,
+                 qPrintable(key + u": "_s + findings.value(key).detail));
+    QCOMPARE(findings.value(u"FEEDBACK record lock"_s).detail, u"taken and let go"_s);
+    QVERIFY(std::abs(findings.value(u"FEEDBACK clock"_s).value.toDouble()) < 2);
+    QCOMPARE(findings.value(u"FEEDBACK file system"_s).value.toObject().value(u"type"_s).toString().isEmpty(),
+             false);
+
+    // The table holds the same findings, one line each, in columns.
+    const QStringList rows = outcome.table.split(u'\n', Qt::SkipEmptyParts);
+    QCOMPARE(rows.size(), outcome.json.value(u"findings"_s).toArray().size() + 1);
+    const qsizetype statusColumn = rows.first().indexOf(u"ok "_s);
+    for (const QString& row : rows.mid(0, rows.size() - 1))
+        QVERIFY2(QStringView(row).mid(statusColumn).startsWith(u"ok"_s) ||
+                     QStringView(row).mid(statusColumn).startsWith(u"warning"_s),
+                 qPrintable(row));
+    QVERIFY(
+        outcome.table.contains(u"HELPDESK    recent          ok       121 in the list's last 30 day(s)"_s));
+
+    // Nothing is left behind: the probe file and the lock directory are gone again.
+    QCOMPARE(treeOf(site.path()), before);
+}
+
+void TestSiteCheck::defaultsOnly_data() {
+    QTest::addColumn<bool>("emptyFile");
+    QTest::newRow("no pbk.ini") << false;
+    QTest::newRow("an empty pbk.ini") << true;
+}
+
+void TestSiteCheck::defaultsOnly() {
+    QFETCH(bool, emptyFile);
+    if (driveMounted(u'i') || driveMounted(u'f'))
+        QSKIP("this machine has /mnt/i or /mnt/f, where the defaults' drives would be");
+    Installation installation;
+    if (emptyFile)
+        installation.writeConfiguration("");
+    const Outcome outcome = installation.check();
+    QCOMPARE(outcome.exitCode, 1);
+    const QMap<QString, Reported> findings = findingsOf(outcome.json);
+    QCOMPARE(outcome.json.value(u"exitStatus"_s).toInt(), 1);
+    QCOMPARE(outcome.json.value(u"status"_s).toString(), u"fails"_s);
+    const Reported configuration = findings.value(u"pbk.ini read"_s);
+    if (emptyFile) {
+        QCOMPARE(configuration.status, u"ok"_s);
+    } else {
+        QCOMPARE(configuration.status, u"warning"_s);
+        QCOMPARE(configuration.detail,
+                 u"No PBK.INI file found - assuming defaults (%1)"_s.arg(installation.configurationFile()));
+    }
+    QCOMPARE(findings.value(u"FAQDIR setting"_s).detail,
+             u"no FAQDIR line: the default i:\\news\\faq is used"_s);
+    QCOMPARE(findings.value(u"TODAYFILE setting"_s).detail,
+             u"no TODAYFILE line: the default f:\\local\\public\\motd is used"_s);
+    QCOMPARE(findings.value(u"FAQDIR path"_s).status, u"fails"_s);
+    QCOMPARE(findings.value(u"FAQDIR path"_s).detail, u"drive I: is not mounted at /mnt/i"_s);
+    QCOMPARE(findings.value(u"TODAYFILE path"_s).detail, u"drive F: is not mounted at /mnt/f"_s);
+    // The About window shows less without its file; the main window's services are all there still.
+    QCOMPARE(findings.value(u"ABOUTFILE path"_s).status, u"warning"_s);
+    QVERIFY(
+        outcome.table.contains(u"FAQDIR      path           fails    drive I: is not mounted at /mnt/i\n"_s));
+    QVERIFY(outcome.table.endsWith(u": a service of the main window is not available\n"_s));
+    // Only --check ran: no single-instance lock, no pbk.ini made.
+    QCOMPARE(QFileInfo::exists(installation.configurationFile()), emptyFile);
+}
+
+void TestSiteCheck::aMissingDriveFails() {
+    if (driveMounted(u'q'))
+        QSKIP("this machine has /mnt/q");
+    LocalSite site;
+    Installation installation;
+    installation.writeConfiguration(site.configuration() + "FAQDIR=Q:\\News\\faq\r\n"
+                                                           "ABOUTFILE=\\\\fileserver\\news\\pbkread.me\r\n");
+    const Outcome outcome = installation.check();
+    QCOMPARE(outcome.exitCode, 1);
+    const QMap<QString, Reported> findings = findingsOf(outcome.json);
+    QCOMPARE(findings.value(u"FAQDIR setting"_s).detail, u"Q:\\News\\faq"_s);
+    QCOMPARE(findings.value(u"FAQDIR path"_s).status, u"fails"_s);
+    QCOMPARE(findings.value(u"FAQDIR path"_s).detail, u"drive Q: is not mounted at /mnt/q"_s);
+    // smbnetfs shows every server: where this machine has it mounted (the share tests' share is up), the
+    // path leads there instead.
+    if (test::readBytes(u"/proc/self/mountinfo"_s).contains(" - fuse.smbnetfs ")) {
+        QVERIFY(findings.value(u"ABOUTFILE path"_s)
+                    .detail.contains(u"/fileserver/news/pbkread.me (through fuse.smbnetfs at "_s));
+    } else {
+        QCOMPARE(findings.value(u"ABOUTFILE path"_s).status, u"warning"_s);
+        QCOMPARE(findings.value(u"ABOUTFILE path"_s).detail,
+                 u"\\\\fileserver\\news is not mounted on this workstation"_s);
+    }
+    QCOMPARE(findings.value(u"HELPDESK path"_s).status, u"ok"_s);
+}
+
+// A named pipe where the feedback file should be, and a link to nothing for the news file: the check
+// ends, says what is there, and opens neither.
+void TestSiteCheck::neverWaitsOnSpecialFiles() {
+    LocalSite site;
+    const QString feedback = site.path(u"Network News/Comments/feedback.txt"_s);
+    QVERIFY(QFile::remove(feedback));
+    QCOMPARE(::mkfifo(QFile::encodeName(feedback).constData(), 0666), 0);
+    QVERIFY(QFile::remove(site.path(u"motd"_s)));
+    QVERIFY(QFile::link(site.path(u"gone/motd"_s), site.path(u"motd"_s)));
+    Installation installation;
+    installation.writeConfiguration(site.configuration());
+    const QStringList before = treeOf(site.path());
+
+    const Outcome outcome = installation.check();
+    QCOMPARE(outcome.exitCode, 1);
+    const QMap<QString, Reported> findings = findingsOf(outcome.json);
+    QCOMPARE(findings.value(u"FEEDBACK kind"_s).status, u"fails"_s);
+    QCOMPARE(findings.value(u"FEEDBACK kind"_s).detail, u"named pipe, not a regular file"_s);
+    QCOMPARE(findings.value(u"TODAYFILE kind"_s).status, u"fails"_s);
+    QCOMPARE(findings.value(u"TODAYFILE kind"_s).detail, u"link to nothing, not a regular file"_s);
+    QVERIFY(!findings.contains(u"FEEDBACK record lock"_s));
+    // The link still leads nowhere: nothing was made through it.
+    QVERIFY(!QFileInfo::exists(site.path(u"gone"_s)));
+    QCOMPARE(treeOf(site.path()), before);
+}
+
+void TestSiteCheck::readOnlyFeedbackDirectory_data() {
+    QTest::addColumn<bool>("fileThere");
+    QTest::addColumn<int>("exitCode");
+    QTest::addColumn<QString>("write");
+    QTest::newRow("the file is there, writable") << true << 0 << u"ok"_s;
+    QTest::newRow("no file yet, none can be made") << false << 1 << u"fails"_s;
+}
+
+// As the user nobody, whom permission bits stop (the suite runs as root, whom they do not).
+void TestSiteCheck::readOnlyFeedbackDirectory() {
+    QFETCH(bool, fileThere);
+    QFETCH(int, exitCode);
+    QFETCH(QString, write);
+    if (::geteuid() != 0)
+        QSKIP("needs root, to run the check as the user nobody");
+    LocalSite site;
+    const QString comments = site.path(u"Network News/Comments"_s);
+    const QString feedback = comments + u"/feedback.txt"_s;
+    if (fileThere)
+        QCOMPARE(::chmod(QFile::encodeName(feedback).constData(), 0666), 0);
+    else
+        QVERIFY(QFile::remove(feedback));
+    QCOMPARE(::chmod(QFile::encodeName(comments).constData(), 0555), 0);
+    Installation installation;
+    installation.writeConfiguration(site.configuration());
+    const QStringList before = treeOf(site.path());
+
+    const Outcome outcome = installation.check(true);
+    ::chmod(QFile::encodeName(comments).constData(), 0755);
+    QCOMPARE(outcome.exitCode, exitCode);
+    const QMap<QString, Reported> findings = findingsOf(outcome.json);
+    QCOMPARE(findings.value(u"FEEDBACK write"_s).status, write);
+    QCOMPARE(findings.value(u"FEEDBACK lock directory"_s).status, u"warning"_s);
+    QVERIFY2(findings.value(u"FEEDBACK lock directory"_s).detail.contains(u"Permission denied"_s),
+             qPrintable(findings.value(u"FEEDBACK lock directory"_s).detail));
+    QCOMPARE(findings.value(u"FEEDBACK clock"_s).status, u"warning"_s);
+    QVERIFY(
+        findings.value(u"FEEDBACK clock"_s).detail.startsWith(u"not measured: no probe file can be made"_s));
+    if (fileThere)
+        QCOMPARE(findings.value(u"FEEDBACK record lock"_s).status, u"ok"_s);
+    // The rest of the site is the user's to read.
+    QCOMPARE(findings.value(u"HELPDESK read"_s).status, u"ok"_s);
+    QCOMPARE(treeOf(site.path()), before);
+}
+
+void TestSiteCheck::reportsFileSystemsWithoutRecordLocks() {
+    // Every file system this machine can mount keeps POSIX record locks: the local ones and FUSE (whose
+    // locks the kernel keeps when the file system has none). The kernel has no NFS, cifs or 9p client
+    // here, whose mounts can refuse them (ENOLCK without a lock daemon).
+    QSKIP("no file system that refuses record locks can be mounted here (no NFS, cifs or 9p client in "
+          "this kernel; local and FUSE file systems always take them)");
+}
+
+void TestSiteCheck::namesTheMountOptionsThatMatter_data() {
+    QTest::addColumn<QByteArray>("mount"); // type, source and the file system's options of the line
+    QTest::addColumn<QString>("fileSystem");
+    QTest::addColumn<QString>("status");
+    QTest::addColumn<QString>("options");
+    const QString localOnly = u": record locks stay on this workstation, so comments from two workstations "
+                              "at once may overwrite each other"_s;
+    QTest::newRow("cifs as mounted by default")
+        << QByteArray(
+               "cifs //fileserver/comments rw,vers=3.1.1,cache=strict,username=bob,uid=1000,"
+               "addr=10.0.0.5,file_mode=0755,dir_mode=0755,soft,nounix,serverino,actimeo=1,closetimeo=1")
+        << u"cifs //fileserver/comments"_s << u"ok"_s << u"cache=strict,actimeo=1"_s;
+    QTest::newRow("cifs with nobrl")
+        << QByteArray("cifs //fileserver/comments rw,vers=3.0,cache=loose,nobrl,addr=10.0.0.5,actimeo=30")
+        << u"cifs //fileserver/comments"_s << u"warning"_s << u"nobrl"_s + localOnly;
+    QTest::newRow("nfs4, locks on the server")
+        << QByteArray(
+               "nfs4 fileserver:/export/comments rw,vers=4.2,hard,proto=tcp,acregmax=60,local_lock=none,"
+               "addr=10.0.0.5")
+        << u"nfs4 fileserver:/export/comments"_s << u"ok"_s << u"acregmax=60,local_lock=none"_s;
+    QTest::newRow("nfs without the lock daemon")
+        << QByteArray("nfs fileserver:/export/comments rw,vers=3,nolock,local_lock=all,addr=10.0.0.5")
+        << u"nfs fileserver:/export/comments"_s << u"warning"_s << u"nolock,local_lock=all"_s + localOnly;
+}
+
+// The check as its core runs it, with a mount table that puts the feedback file's folder on a share.
+void TestSiteCheck::namesTheMountOptionsThatMatter() {
+    QFETCH(QByteArray, mount);
+    QFETCH(QString, fileSystem);
+    QFETCH(QString, status);
+    QFETCH(QString, options);
+    QTemporaryDir share;
+    const QString feedback = test::writeFile(share.filePath(u"feedback.txt"_s), "");
+    struct stat st {};
+    QCOMPARE(::stat(QFile::encodeName(share.path()).constData(), &st), 0);
+    const QByteArray line = "98 28 " + QByteArray::number(major(st.st_dev)) + ':' +
+                            QByteArray::number(minor(st.st_dev)) + " / " + QFile::encodeName(share.path()) +
+                            " rw,relatime - " + mount;
+    SiteCheckInput input;
+    input.paths = {{u"FEEDBACK"_s, PathUse::FeedbackFile, feedback, true}};
+    input.helpViewer = u"/bin/true"_s;
+    input.now = QDateTime::currentDateTime();
+    const QList<pbk::Finding> findings = checkSite(input, MountTable::fromMountInfo(line), QString());
+    const auto find = [&](const QString& check) {
+        for (const pbk::Finding& finding : findings) {
+            if (finding.subject == u"FEEDBACK"_s && finding.check == check)
+                return finding;
+        }
+        return pbk::Finding{};
+    };
+    QCOMPARE(find(u"file system"_s).detail, fileSystem);
+    QCOMPARE(statusText(find(u"mount options"_s).status), status);
+    QCOMPARE(find(u"mount options"_s).detail, options);
+    QCOMPARE(checkExitStatus(findings), 0);
+}
+
+QTEST_GUILESS_MAIN(TestSiteCheck)
+#include "tst_sitecheck.moc"
