@@ -4,11 +4,11 @@
 #include "core/RecentFiles.h"
 #include "platform/DateFormat.h"
 #include "platform/FileSystem.h"
+#include "platform/LineReader.h"
+#include "platform/LocalTimes.h"
 #include "platform/Paths.h"
 #include "platform/SharedLock.h"
 #include "platform/SiteProbe.h"
-#include "platform/LineReader.h"
-#include "platform/LocalTimes.h"
 
 #include <QFileInfo>
 #include <QJsonArray>
