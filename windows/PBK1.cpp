@@ -13,11 +13,16 @@ using namespace Qt::StringLiterals;
 namespace pbk {
 
 Form1::Form1(AppState& state, Services& services, WindowDirector& director, QWidget* parent)
+    : Form1(state, services, director, std::make_unique<ThreadedStampLookup>(), parent) {}
+
+Form1::Form1(AppState& state, Services& services, WindowDirector& director,
+             std::unique_ptr<StampLookup> lookup, QWidget* parent)
     : QWidget(parent)
     , m_state(state)
     , m_services(services)
     , m_director(director)
-    , m_watch(state.LatestNewsStamp) {
+    , m_lookup(std::move(lookup))
+    , m_watch(state.LatestNewsStamp, *m_lookup) {
     m_ui.setup(this);
     pressButtonsWithReturn(this);
 
