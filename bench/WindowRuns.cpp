@@ -50,9 +50,9 @@ QStringList WindowRuns::articleRows() const {
     QStringList rows;
     if (!m_articles)
         return rows;
-    const QListWidget* list = m_articles->controls().List1;
+    const ArticleListBox* list = m_articles->controls().List1;
     for (int i = 0; i < list->count(); ++i)
-        rows.append(list->item(i)->text());
+        rows.append(list->rowText(i));
     return rows;
 }
 

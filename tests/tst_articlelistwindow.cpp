@@ -9,6 +9,7 @@
 #include "windows/PBK1-2.h"
 
 #include <QApplication>
+#include <QScrollBar>
 #include <QTest>
 
 using namespace Qt::StringLiterals;
@@ -23,9 +24,9 @@ QStringList listedNames(const Form3* window) {
 }
 
 void selectRow(Form3* window, const QString& name) {
-    QListWidget* list = window->controls().List1;
+    ArticleListBox* list = window->controls().List1;
     for (int i = 0; i < list->count(); ++i) {
-        if (ListBox::fileName(list->item(i)) == name)
+        if (list->fileName(i) == name)
             list->setCurrentRow(i);
     }
 }
@@ -111,12 +112,17 @@ void TestArticleListWindow::isDrawnAsDefined() {
     QVERIFY(ui.Label1->alignment() & Qt::AlignLeft);
     QCOMPARE(test::tabWalk(window, 6),
              (QList<QWidget*>{ui.List1, ui.Command1, ui.Command2, ui.Command3, ui.Command4, ui.List1}));
+    // The rows are wider than the list; their titles show without a horizontal scroll bar under them.
+    QCOMPARE(ui.List1->horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
+    QVERIFY(!ui.List1->horizontalScrollBar()->isVisible());
 
-    // The list keeps rows where they are added: these come out reversed in every sorting order.
-    ui.List1->clear();
-    ui.List1->addItems({u"cherry"_s, u"banana"_s, u"apple"_s});
-    QCOMPARE(ui.List1->item(0)->text(), u"cherry"_s);
-    QCOMPARE(ui.List1->item(2)->text(), u"apple"_s);
+    // The list keeps rows in the order it is given them: these come out reversed in every sorting order.
+    ArticleListing listing;
+    listing.files = {{u"CHERRY.TXT"_s, u"05-Mar-26 09:00"_s},
+                     {u"BANANA.TXT"_s, u"05-Mar-26 09:00"_s},
+                     {u"APPLE.TXT"_s, u"05-Mar-26 09:00"_s}};
+    ui.List1->setListing(listing);
+    QCOMPARE(test::listedNames(ui.List1), (QStringList{u"CHERRY.TXT"_s, u"BANANA.TXT"_s, u"APPLE.TXT"_s}));
 }
 
 void TestArticleListWindow::listsRecentArticlesNewestFirstThenAll() {
@@ -127,7 +133,7 @@ void TestArticleListWindow::listsRecentArticlesNewestFirstThenAll() {
     Form3* window = openNews();
     QCOMPARE(listedNames(window), (QStringList{u"NEWS2.TXT"_s, u"NEWS1.TXT"_s, u"NEWS3.TXT"_s}));
     QCOMPARE(window->controls().Label1->text(), u"Items in last  30 day(s):  3"_s);
-    QCOMPARE(window->controls().List1->item(1)->text().size(), 112);
+    QCOMPARE(window->controls().List1->rowText(1).size(), 112);
 
     window->controls().Command3->click();
     QCOMPARE(listedNames(window),
@@ -243,8 +249,8 @@ void TestArticleListWindow::doubleClickDisplaysTheArticle() {
     article(u"NEWS1.TXT"_s, "Network outage\r\n", 1);
     article(u"NEWS2.TXT"_s, "New printers\r\n", 2);
     Form3* window = openNews();
-    QListWidget* list = window->controls().List1;
-    const QPoint row = list->visualItemRect(list->item(1)).center();
+    ArticleListBox* list = window->controls().List1;
+    const QPoint row = list->visualRect(list->model()->index(1, 0)).center();
     QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, row);
     QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, row);
     QCOMPARE(m_fixture->state.CurrentFile, u"NEWS2.TXT"_s);

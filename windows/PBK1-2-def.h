@@ -2,7 +2,7 @@
 
 #include "platform/Fonts.h"
 #include "platform/Twips.h"
-#include "windows/ListBox.h"
+#include "windows/ArticleListBox.h"
 
 #include <QIcon>
 #include <QLabel>
@@ -14,7 +14,7 @@ namespace pbk {
 // The article list window as drawn: the list with the count label under it, and a column of buttons at
 // the right ("&Display full text", "&All articles", "&Print article", then "&Cancel" at the foot).
 struct Form3Definition {
-    ListBox* List1 = nullptr;
+    ArticleListBox* List1 = nullptr;
     QPushButton* Command1 = nullptr;
     QPushButton* Command2 = nullptr;
     QPushButton* Command3 = nullptr;
@@ -26,9 +26,10 @@ struct Form3Definition {
         form->setWindowIcon(QIcon(QStringLiteral(":/pictures/moon-crescent.svg")));
         form->setFont(dialogFont());
 
-        // Unsorted: rows stay where they are added or inserted.
-        List1 = new ListBox(form);
-        List1->setSortingEnabled(false);
+        // Unsorted: rows stay in the order the listing placed them. The rows are wider than the list, and
+        // their titles are the point: no horizontal scroll bar, as in the FAQ list.
+        List1 = new ArticleListBox(form);
+        List1->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
         placeControl(List1, 108, 132, 5532, 3672);
         // Named after the collection in the caption: "Notice Board articles".
         QObject::connect(form, &QWidget::windowTitleChanged, List1, [list = List1](const QString& title) {

@@ -21,8 +21,8 @@ Form3::Form3(AppState& state, Services& services, WindowDirector& director, cons
     m_ui.setup(this);
     pressButtonsWithReturn(this);
     connect(m_ui.Command1, &QPushButton::clicked, this, &Form3::displayFullText);
-    connect(m_ui.List1, &QListWidget::itemDoubleClicked, this, [this](QListWidgetItem* item) {
-        m_ui.List1->setCurrentItem(item);
+    connect(m_ui.List1, &QAbstractItemView::doubleClicked, this, [this](const QModelIndex& index) {
+        m_ui.List1->setCurrentRow(index.row());
         displayFullText();
     });
     connect(m_ui.Command3, &QPushButton::clicked, this, &Form3::listAllArticles);
@@ -39,22 +39,27 @@ void Form3::load() {
     if (noticeBoard)
         m_ui.Command3->hide();
     const double period = noticeBoard ? m_state.settings.NoticePeriod : m_state.settings.NewsPeriod;
-    const std::optional<QList<ArticleRow>> rows =
-        articleRows(m_directory, recentSince(m_services.clock.now(), period));
-    if (!rows) {
+    std::optional<ArticleListing> listing =
+        listArticles(m_directory, recentSince(m_services.clock.now(), period));
+    if (!listing) {
         m_services.dialogs.message(this, u"Directory "_s + m_directory + u" cannot be found"_s);
         return;
     }
-    showRows(*rows);
-    m_ui.Label1->setText(recentCountText(period, rows->size()));
+    m_ui.List1->setListing(std::move(*listing));
+    m_ui.Label1->setText(recentCountText(period, m_ui.List1->count()));
+    reportIncomplete();
 }
 
-void Form3::showRows(const QList<ArticleRow>& rows) {
-    m_ui.List1->addRows(rows);
+void Form3::reportIncomplete() {
+    if (!m_ui.List1->rows().incomplete())
+        return;
+    // Said once the rows and the count stand, so that the user sees what the message is about.
+    m_services.dialogs.message(this, u"Directory "_s + m_directory +
+                                         u" could not be read completely - the list may be incomplete"_s);
 }
 
 QString Form3::selectedFileName() const {
-    return ListBox::fileName(m_ui.List1->selectedRow());
+    return m_ui.List1->fileName(m_ui.List1->selectedRow());
 }
 
 void Form3::displayFullText() {
@@ -65,15 +70,16 @@ void Form3::displayFullText() {
 void Form3::listAllArticles() {
     BusyPointer busy(this);
     m_ui.List1->clear();
-    const std::optional<QList<ArticleRow>> rows = articleRows(m_directory, QDateTime());
-    if (!rows) {
+    std::optional<ArticleListing> listing = listArticles(m_directory, QDateTime());
+    if (!listing) {
         busy.release();
         m_services.dialogs.message(this, u"Directory "_s + m_directory + u" still cannot be found"_s);
         return;
     }
-    showRows(*rows);
+    m_ui.List1->setListing(std::move(*listing));
     busy.release();
-    m_ui.Label1->setText(totalCountText(rows->size()));
+    m_ui.Label1->setText(totalCountText(m_ui.List1->count()));
+    reportIncomplete();
 }
 
 void Form3::printArticle() {

@@ -5,6 +5,7 @@
 
 #include "platform/TextFile.h"
 #include "platform/Twips.h"
+#include "windows/ArticleListBox.h"
 #include "windows/ListBox.h"
 
 #include <QApplication>
@@ -48,6 +49,13 @@ inline QStringList listedNames(const QListWidget* list) {
     QStringList names;
     for (int i = 0; i < list->count(); ++i)
         names.append(ListBox::fileName(list->item(i)));
+    return names;
+}
+
+inline QStringList listedNames(const ArticleListBox* list) {
+    QStringList names;
+    for (int i = 0; i < list->count(); ++i)
+        names.append(list->fileName(i));
     return names;
 }
 
