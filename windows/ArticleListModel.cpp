@@ -53,6 +53,10 @@ QVariant ArticleListModel::data(const QModelIndex& index, int role) const {
         return spokenRow(index.row());
     case Qt::UserRole:
         return fileName(index.row());
+    case UntitledTextRole: {
+        const ListedFile& file = m_listing.files[index.row()];
+        return articleRow(file.stamp, QString(), file.fileName);
+    }
     default:
         return {};
     }

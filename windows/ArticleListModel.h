@@ -17,13 +17,17 @@ class ArticleListModel : public QAbstractListModel {
 public:
     using QAbstractListModel::QAbstractListModel;
 
+    // The row text with an empty title, which reads no title: as wide and as high as every row, for
+    // measuring one.
+    static constexpr int UntitledTextRole = Qt::UserRole + 1;
+
     // Replaces the rows; no title is read.
     void setListing(ArticleListing listing);
     void clear();
 
     int rowCount(const QModelIndex& parent = {}) const override;
     // The row text (the 112 columns), the spoken row (Qt::AccessibleTextRole) and the file name
-    // (Qt::UserRole, which reads no title).
+    // (Qt::UserRole, which reads no title), and UntitledTextRole.
     QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
     // Type-ahead looks for the start of the row text, which is the stamp: a search that reaches no further
     // than the stamp and its two blanks reads no title.
