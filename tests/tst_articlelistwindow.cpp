@@ -453,6 +453,21 @@ void TestArticleListWindow::opensOnlyTheArticlesItShows() {
     }
     // Nothing between the two screenfuls, and no article outside the period, was opened.
     QCOMPARE(watch.opened().size(), shown.size() + bottom.size());
+
+    // All articles lists the old ones too; the rows it shows at the top are the newest again, which keep
+    // the titles they read: nothing is opened a second time.
+    const qsizetype readBefore = watch.opened().size();
+    window->controls().Command3->click();
+    QCOMPARE(window->controls().Label1->text(), u"Total items:  5001"_s);
+    list->scrollToTop();
+    QVERIFY(QTest::qWaitForWindowExposed(window));
+    QCoreApplication::processEvents();
+    const QStringList all = test::listedNames(list);
+    for (const int row : visibleRows(list)) {
+        QVERIFY(shown.contains(all[row]));
+        QCOMPARE(list->rowText(row), expectedRow(dates[all[row]], titles[all[row]], all[row]));
+    }
+    QCOMPARE(watch.opened().size(), readBefore);
     QVERIFY(m_fixture->dialogs.messages.isEmpty());
 }
 

@@ -8,23 +8,30 @@ namespace pbk {
 
 void ArticleListModel::setListing(ArticleListing listing) {
     beginResetModel();
+    // The titles read so far stay for the same files of the new listing (All articles after the recent
+    // list): the list reads each title once.
+    if (listing.directory.path() != m_listing.directory.path())
+        m_titles.clear();
     m_listing = std::move(listing);
-    m_titles.assign(std::size_t(m_listing.files.size()), std::nullopt);
     endResetModel();
 }
 
 void ArticleListModel::clear() {
-    setListing({});
+    beginResetModel();
+    m_listing.files.clear();
+    m_listing.incomplete = false;
+    endResetModel();
 }
 
 int ArticleListModel::rowCount(const QModelIndex& parent) const {
     return parent.isValid() ? 0 : int(m_listing.files.size());
 }
 
-const QString& ArticleListModel::title(int row) const {
-    std::optional<QString>& kept = m_titles[std::size_t(row)];
-    if (!kept)
-        kept = articleTitle(m_listing.directory, m_listing.files[row].fileName);
+QString ArticleListModel::title(int row) const {
+    const QString& name = m_listing.files[row].fileName;
+    auto kept = m_titles.constFind(name);
+    if (kept == m_titles.constEnd())
+        kept = m_titles.insert(name, articleTitle(m_listing.directory, name));
     return *kept;
 }
 

@@ -3,9 +3,7 @@
 #include "core/ArticleListing.h"
 
 #include <QAbstractListModel>
-
-#include <optional>
-#include <vector>
+#include <QHash>
 
 namespace pbk {
 
@@ -21,8 +19,10 @@ public:
     // measuring one.
     static constexpr int UntitledTextRole = Qt::UserRole + 1;
 
-    // Replaces the rows; no title is read.
+    // Replaces the rows; no title is read. The titles read so far are kept for the files that the new
+    // listing of the same directory holds too.
     void setListing(ArticleListing listing);
+    // Takes every row away; the titles read are kept.
     void clear();
 
     int rowCount(const QModelIndex& parent = {}) const override;
@@ -42,11 +42,11 @@ public:
     bool incomplete() const { return m_listing.incomplete; }
 
 private:
-    const QString& title(int row) const;
+    QString title(int row) const;
 
     ArticleListing m_listing;
-    // Read when first needed; an entry per row.
-    mutable std::vector<std::optional<QString>> m_titles;
+    // The titles read so far, by file name: each read when its row is first needed.
+    mutable QHash<QString, QString> m_titles;
 };
 
 } // namespace pbk
