@@ -81,8 +81,9 @@ Context::Context(const QString& scratchFile)
     , scratch(scratchFile) {}
 
 QStringList pathKeys() {
-    return {u"article-list"_s,   u"all-articles"_s,    u"recent-opening"_s, u"faq-open"_s,   u"full-text-rare"_s,
-            u"full-text-none"_s, u"full-text-lower"_s, u"title-search"_s,   u"startup"_s};
+    return {u"article-list"_s,    u"all-articles"_s,   u"recent-opening"_s,
+            u"faq-open"_s,        u"full-text-rare"_s, u"full-text-none"_s,
+            u"full-text-lower"_s, u"title-search"_s,   u"startup"_s};
 }
 
 Path makePath(const QString& key, Context& context, const Share& share) {
@@ -99,7 +100,7 @@ Path makePath(const QString& key, Context& context, const Share& share) {
                   : recent ? u"article list opening, 20 of the files within the period, to its first paint"_s
                            : u"article list opening (every file in period), to its first paint"_s,
                   u"floor: one fstatat per name, the titles of one screenful"_s,
-                  recent ? kRecentArticles : files,
+                  files,
                   {},
                   {}};
         // The period that leaves 20 articles within it, worked out once per corpus before anything is timed.
@@ -108,8 +109,8 @@ Path makePath(const QString& key, Context& context, const Share& share) {
                 return WindowRuns::kEveryFilePeriod;
             if (!context.recentPeriods.contains(notices)) {
                 const QDateTime since = sinceLeaving(notices, kRecentArticles);
-                context.recentPeriods.insert(notices,
-                                             double(since.msecsTo(QDateTime::currentDateTime())) / 86400000.0);
+                context.recentPeriods.insert(notices, double(since.msecsTo(QDateTime::currentDateTime())) /
+                                                          86400000.0);
             }
             return context.recentPeriods.value(notices);
         };
@@ -127,8 +128,10 @@ Path makePath(const QString& key, Context& context, const Share& share) {
         path.pelbrook.result = [&windows] { return windows.articleRows(); };
         path.other.prepare = [period] { period(); };
         path.other.run = [&context, notices, all, period] {
-            const QDateTime since = all ? QDateTime() : QDateTime::currentDateTime().addMSecs(-qint64(period() * 86400000.0));
-            context.rows = screenfulFloor(notices, since, context.windows.articleScreenful()).value_or(QStringList());
+            const QDateTime since =
+                all ? QDateTime() : QDateTime::currentDateTime().addMSecs(-qint64(period() * 86400000.0));
+            context.rows =
+                screenfulFloor(notices, since, context.windows.articleScreenful()).value_or(QStringList());
         };
         path.other.result = floorRows;
         return path;

@@ -25,6 +25,10 @@ void WindowRuns::openArticleList(const QString& directory, double periodDays) {
         return;
     }
     waitUntilPainted(m_articles->controls().List1->viewport(), "the article list");
+    noteScreenful();
+}
+
+void WindowRuns::noteScreenful() {
     const ArticleListBox* list = m_articles->controls().List1;
     qsizetype shown = 0;
     for (int row = 0; row < list->count(); ++row) {
@@ -45,6 +49,7 @@ void WindowRuns::listAllArticles() {
     QWidget* viewport = m_articles->controls().List1->viewport();
     viewport->update();
     waitUntilPainted(viewport, "the article list");
+    noteScreenful();
 }
 
 void WindowRuns::readyArticleList(const QString& directory) {

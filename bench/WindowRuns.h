@@ -50,6 +50,8 @@ public:
 
 private:
     void waitUntilPainted(const QWidget* widget, const char* what);
+    // Takes note of how many rows the painted article list shows.
+    void noteScreenful();
 
     test::WindowFixture m_fixture;
     PaintWatch m_watch;

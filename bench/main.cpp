@@ -29,6 +29,7 @@
 #include <QTemporaryDir>
 #include <QTextStream>
 
+#include <chrono>
 #include <cstdio>
 #include <sys/stat.h>
 #include <sys/statfs.h>
@@ -215,7 +216,8 @@ int memoryChild(const QStringList& arguments) {
 
 // Lists the articles through the share as a workstation does: "opening" with every file in the period, a
 // number of days for a period of that length, "all" for All articles in a list opened with a period of 0
-// (only the click is timed), "none" for that opening alone. The floors read the titles of SCREENFUL rows
+// (only the click is timed, made 2.5 s after the opening), "none" for that opening alone. The floors read the
+// titles of SCREENFUL rows
 // ("floor") or of every row ("eager", as the list did while it read them all).
 int shareChild(const QStringList& arguments) {
     // share MODE SIDE DIRECTORY [SCREENFUL]
@@ -234,6 +236,10 @@ int shareChild(const QStringList& arguments) {
         timer.start();
         if (mode == u"all" || mode == u"none") {
             windows.openArticleList(directory, 0);
+            // A user clicks some seconds after the opening: past the client's attribute cache (FUSE's
+            // one second), so that the click asks the server again as it would.
+            if (mode == u"all")
+                std::this_thread::sleep_for(std::chrono::milliseconds(2500));
             timer.start();
             if (mode == u"all")
                 windows.listAllArticles();
@@ -251,9 +257,9 @@ int shareChild(const QStringList& arguments) {
     const QDateTime since =
         isPeriod ? QDateTime::currentDateTime().addMSecs(-qint64(period * 86400000.0)) : QDateTime();
     timer.start();
-    const std::optional<QStringList> listed = side == u"eager"
-                                                  ? articleFloor(directory, since)
-                                                  : screenfulFloor(directory, since, arguments.value(4).toLongLong());
+    const std::optional<QStringList> listed =
+        side == u"eager" ? articleFloor(directory, since)
+                         : screenfulFloor(directory, since, arguments.value(4).toLongLong());
     if (!listed)
         return 1;
     rows = listed->size();
@@ -372,8 +378,8 @@ struct Listed {
 std::optional<Listed> listThroughShare(const QString& mode, const QString& side, const QString& directory,
                                        qsizetype screenful = 0) {
     const std::optional<QByteArray> output =
-        processOutput({QCoreApplication::applicationFilePath(), u"--child"_s, u"share"_s, mode, side, directory,
-                       QString::number(screenful)});
+        processOutput({QCoreApplication::applicationFilePath(), u"--child"_s, u"share"_s, mode, side,
+                       directory, QString::number(screenful)});
     if (!output)
         return std::nullopt;
     const QList<QByteArray> words = output->trimmed().split(' ');
@@ -487,13 +493,15 @@ void Bench::measureShare(const QString& folder, qsizetype files) {
     const QString empty = mounted + u"/empty"_s;
     // The same corpus in each: one period leaves the same 20 articles in each.
     const QDateTime since = sinceLeaving(root.path() + u"/pelbrook"_s, kRecentArticles);
-    const QString recentPeriod = QString::number(double(since.msecsTo(QDateTime::currentDateTime())) / 86400000.0, 'f', 6);
+    const QString recentPeriod =
+        QString::number(double(since.msecsTo(QDateTime::currentDateTime())) / 86400000.0, 'f', 6);
 
     const auto timesText = [](const ShareSide& side) {
         return u"first "_s + durationText(side.first.ms) + u", again "_s + durationText(side.again.ms);
     };
     const auto requestText = [](const ShareSide& side) {
-        return u"first "_s + requestsText(side.firstRequests) + u"; again "_s + requestsText(side.againRequests);
+        return u"first "_s + requestsText(side.firstRequests) + u"; again "_s +
+               requestsText(side.againRequests);
     };
     struct Mode {
         QString mode;
@@ -522,13 +530,14 @@ void Bench::measureShare(const QString& folder, qsizetype files) {
         say(u"  %1 through the share: Pelbrook"_s.arg(mode.mode));
         // All articles counts what the click added to an opening with a period of 0.
         const bool all = mode.mode == u"all";
-        const ShareSide pelbrook = measureShareSide(share, mode.mode, u"pelbrook"_s, mounted + u"/pelbrook"_s,
-                                                    all ? u"none"_s : mode.mode,
-                                                    all ? mounted + u"/pelbrook"_s : empty, files, 0);
+        const ShareSide pelbrook =
+            measureShareSide(share, mode.mode, u"pelbrook"_s, mounted + u"/pelbrook"_s,
+                             all ? u"none"_s : mode.mode, all ? mounted + u"/pelbrook"_s : empty, files, 0);
         screenful = std::max(screenful, pelbrook.first.screenful);
         if (!pelbrook.ok || pelbrook.first.rows != mode.rows) {
             row.pelbrookText = u"failed"_s;
-            notes.append(u"Pelbrook: the listing through the share failed or listed %1 rows"_s.arg(pelbrook.first.rows));
+            notes.append(u"Pelbrook: the listing through the share failed or listed %1 rows"_s.arg(
+                pelbrook.first.rows));
         } else {
             row.pelbrook.ms = {pelbrook.first.ms, pelbrook.again.ms};
             row.pelbrookText = timesText(pelbrook);
@@ -543,7 +552,8 @@ void Bench::measureShare(const QString& folder, qsizetype files) {
             floorOpening = floor;
         if (!floor.ok || floor.first.rows != mode.rows) {
             row.otherText = u"failed"_s;
-            notes.append(u"floor: the listing through the share failed or listed %1 rows"_s.arg(floor.first.rows));
+            notes.append(
+                u"floor: the listing through the share failed or listed %1 rows"_s.arg(floor.first.rows));
         } else {
             row.other.ms = {floor.first.ms, floor.again.ms};
             row.otherText = timesText(floor);
@@ -555,9 +565,9 @@ void Bench::measureShare(const QString& folder, qsizetype files) {
                                                      mode.mode, empty, files, 0);
             if (every.ok && row.pelbrook.ms.size() == 2)
                 notes.append(u"reading every title (the list before): %1, %2 requests per article; Pelbrook "
-                             u"first paint %3x of it"_s
-                                 .arg(timesText(every), QString::number(totalOf(every.firstRequests), 'f', 2),
-                                      QString::number(pelbrook.first.ms / every.first.ms, 'f', 2)));
+                             u"first paint %3x of it"_s.arg(
+                                 timesText(every), QString::number(totalOf(every.firstRequests), 'f', 2),
+                                 QString::number(pelbrook.first.ms / every.first.ms, 'f', 2)));
         }
         row.note = notes.join(u"; "_s);
         m_rows.append(row);

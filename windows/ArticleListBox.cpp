@@ -36,6 +36,11 @@ ArticleListBox::ArticleListBox(QWidget* parent)
     setUniformItemSizes(true);
 }
 
+void ArticleListBox::setListing(ArticleListing listing) {
+    m_rows.setListing(std::move(listing));
+    doItemsLayout();
+}
+
 int ArticleListBox::selectedRow() const {
     const QModelIndexList selected = selectionModel()->selectedIndexes();
     return selected.isEmpty() ? -1 : selected.first().row();

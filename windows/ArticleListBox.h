@@ -16,7 +16,9 @@ public:
     ArticleListModel& rows() { return m_rows; }
     const ArticleListModel& rows() const { return m_rows; }
 
-    void setListing(ArticleListing listing) { m_rows.setListing(std::move(listing)); }
+    // Shows the listing's rows, laid out at once, so that the next paint draws them rather than an empty
+    // list while the view's own layout waits for its turn.
+    void setListing(ArticleListing listing);
     void clear() { m_rows.clear(); }
     int count() const { return m_rows.rowCount(); }
     QString rowText(int row) const { return m_rows.rowText(row); }
