@@ -82,7 +82,7 @@ void Form1::openList(const QString& title, const QString& directory, const QStri
         m_services.dialogs.message(this, failure);
         return;
     }
-    // A list window that is not open reads every article while it loads.
+    // A list window that is not open dates every article while it loads.
     BusyPointer busy(this);
     m_state.CurrentTitle = title;
     m_state.CurrentDirectory = directory;
