@@ -6,9 +6,9 @@
 #include <algorithm>
 #include <cstring>
 #include <ctime>
-#include <functional>
 #include <dirent.h>
 #include <fcntl.h>
+#include <functional>
 #include <iterator>
 #include <numeric>
 #include <strings.h>
@@ -128,7 +128,8 @@ QStringList placedRows(const QString& directory, std::vector<Listed>& files, con
         ::localtime_r(&seconds, &local);
         const bool atMidnight =
             local.tm_hour == 0 && local.tm_min == 0 && local.tm_sec == 0 && ms % 1000 == 0;
-        placed.push_back({local.tm_year * 10000 + local.tm_mon * 100 + local.tm_mday, atMidnight, i, stamp(local)});
+        placed.push_back(
+            {local.tm_year * 10000 + local.tm_mon * 100 + local.tm_mday, atMidnight, i, stamp(local)});
     }
     // One number orders each row: newest day first; within a day the files listed later first, then the
     // files of exactly 00:00:00 in listing order.
@@ -142,14 +143,16 @@ QStringList placedRows(const QString& directory, std::vector<Listed>& files, con
     }
     std::sort(order.begin(), order.end());
     // Titles not yet read are read now, for the first `titled` rows, relative to the directory.
-    DIR* dir = titled > 0 && !directory.isEmpty() ? ::opendir(QFile::encodeName(directory).constData()) : nullptr;
+    DIR* dir =
+        titled > 0 && !directory.isEmpty() ? ::opendir(QFile::encodeName(directory).constData()) : nullptr;
     QStringList rows;
     rows.reserve(qsizetype(placed.size()));
     for (const auto& entry : order) {
         const Placed& row = placed[entry.second];
         Listed& file = files[row.file];
         if (dir && rows.size() < titled) {
-            const int fd = ::openat(::dirfd(dir), QFile::encodeName(file.name).constData(), O_RDONLY | O_CLOEXEC);
+            const int fd =
+                ::openat(::dirfd(dir), QFile::encodeName(file.name).constData(), O_RDONLY | O_CLOEXEC);
             if (fd >= 0) {
                 file.firstLine = readFirstLine(fd);
                 ::close(fd);
@@ -172,7 +175,8 @@ std::optional<QStringList> articleFloor(const QString& directory, const QDateTim
     return placedRows(QString(), *files, since, qsizetype(files->size()));
 }
 
-std::optional<QStringList> screenfulFloor(const QString& directory, const QDateTime& since, qsizetype screenful) {
+std::optional<QStringList> screenfulFloor(const QString& directory, const QDateTime& since,
+                                          qsizetype screenful) {
     std::optional<std::vector<Listed>> files = listFiles(directory, false);
     if (!files)
         return std::nullopt;

@@ -20,7 +20,8 @@ std::optional<QStringList> articleFloor(const QString& directory, const QDateTim
 
 // The same rows as the list shows them first: one fstatat per name, and the titles of the first
 // `screenful` rows alone; the others carry the empty title. Nullopt when the directory cannot be listed.
-std::optional<QStringList> screenfulFloor(const QString& directory, const QDateTime& since, qsizetype screenful);
+std::optional<QStringList> screenfulFloor(const QString& directory, const QDateTime& since,
+                                          qsizetype screenful);
 
 // The moment that, taken as a list's start, leaves exactly `recent` of the directory's articles within it
 // (halfway between the dates of the recent-th and the next newest); invalid when there are not so many.
