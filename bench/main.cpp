@@ -387,7 +387,7 @@ std::optional<Listed> listThroughShare(const QString& mode, const QString& side,
 }
 
 void Bench::addGrowth() {
-    const QString caption = u"article list opening (every file in period)"_s;
+    const QString caption = u"article list opening (every file in period), to its first paint"_s;
     QMap<qsizetype, const Row*> bySize;
     for (const Row& row : m_rows) {
         if (row.path == caption && !row.pelbrook.ms.isEmpty() && !row.other.ms.isEmpty())
