@@ -8,6 +8,7 @@
 #include <ctime>
 #include <dirent.h>
 #include <fcntl.h>
+#include <functional>
 #include <iterator>
 #include <numeric>
 #include <strings.h>
@@ -101,33 +102,34 @@ QString stamp(const tm& local) {
 
 } // namespace
 
-std::optional<QStringList> articleFloor(const QString& directory, const QDateTime& since) {
-    const std::optional<std::vector<Listed>> files = listFiles(directory, true);
-    if (!files)
-        return std::nullopt;
+namespace {
+
+// The rows of the files, placed newest day first. The first `titled` rows carry their titles: read
+// already (directory empty), or read now relative to the directory; the others the empty title.
+QStringList placedRows(const QString& directory, std::vector<Listed>& files, const QDateTime& since,
+                       qsizetype titled) {
     struct Placed {
         int day;
         bool atMidnight;
-        QString row;
+        std::size_t file;
+        QString stamp;
     };
     std::vector<Placed> placed;
-    placed.reserve(files->size());
+    placed.reserve(files.size());
     // Converting a local time looks at the time-zone file again: once for the whole list.
     const qint64 sinceMs = since.isValid() ? since.toMSecsSinceEpoch() : 0;
-    for (const Listed& file : *files) {
+    for (std::size_t i = 0; i < files.size(); ++i) {
+        const Listed& file = files[i];
         const qint64 ms = qint64(file.modified.tv_sec) * 1000 + file.modified.tv_nsec / 1000000;
         if (since.isValid() && ms < sinceMs)
             continue;
         tm local{};
         const time_t seconds = file.modified.tv_sec;
         ::localtime_r(&seconds, &local);
-        const QString title = blanksOff(QString::fromUtf8(file.firstLine));
-        QString row =
-            stamp(local) + u"  "_s + title.leftJustified(83, u' ', true) + file.name.rightJustified(12);
         const bool atMidnight =
             local.tm_hour == 0 && local.tm_min == 0 && local.tm_sec == 0 && ms % 1000 == 0;
         placed.push_back(
-            {local.tm_year * 10000 + local.tm_mon * 100 + local.tm_mday, atMidnight, std::move(row)});
+            {local.tm_year * 10000 + local.tm_mon * 100 + local.tm_mday, atMidnight, i, stamp(local)});
     }
     // One number orders each row: newest day first; within a day the files listed later first, then the
     // files of exactly 00:00:00 in listing order.
@@ -140,11 +142,56 @@ std::optional<QStringList> articleFloor(const QString& directory, const QDateTim
         order.emplace_back(-qint64(placed[i].day) * 2 * count + within, i);
     }
     std::sort(order.begin(), order.end());
+    // Titles not yet read are read now, for the first `titled` rows, relative to the directory.
+    DIR* dir =
+        titled > 0 && !directory.isEmpty() ? ::opendir(QFile::encodeName(directory).constData()) : nullptr;
     QStringList rows;
     rows.reserve(qsizetype(placed.size()));
-    for (const auto& entry : order)
-        rows.append(std::move(placed[entry.second].row));
+    for (const auto& entry : order) {
+        const Placed& row = placed[entry.second];
+        Listed& file = files[row.file];
+        if (dir && rows.size() < titled) {
+            const int fd =
+                ::openat(::dirfd(dir), QFile::encodeName(file.name).constData(), O_RDONLY | O_CLOEXEC);
+            if (fd >= 0) {
+                file.firstLine = readFirstLine(fd);
+                ::close(fd);
+            }
+        }
+        const QString title = rows.size() < titled ? blanksOff(QString::fromUtf8(file.firstLine)) : QString();
+        rows.append(row.stamp + u"  "_s + title.leftJustified(83, u' ', true) + file.name.rightJustified(12));
+    }
+    if (dir)
+        ::closedir(dir);
     return rows;
+}
+
+} // namespace
+
+std::optional<QStringList> articleFloor(const QString& directory, const QDateTime& since) {
+    std::optional<std::vector<Listed>> files = listFiles(directory, true);
+    if (!files)
+        return std::nullopt;
+    return placedRows(QString(), *files, since, qsizetype(files->size()));
+}
+
+std::optional<QStringList> screenfulFloor(const QString& directory, const QDateTime& since,
+                                          qsizetype screenful) {
+    std::optional<std::vector<Listed>> files = listFiles(directory, false);
+    if (!files)
+        return std::nullopt;
+    return placedRows(directory, *files, since, screenful);
+}
+
+QDateTime sinceLeaving(const QString& directory, qsizetype recent) {
+    const std::optional<std::vector<Listed>> files = listFiles(directory, false);
+    if (!files || qsizetype(files->size()) <= recent)
+        return {};
+    std::vector<qint64> ms;
+    for (const Listed& file : *files)
+        ms.push_back(qint64(file.modified.tv_sec) * 1000 + file.modified.tv_nsec / 1000000);
+    std::sort(ms.begin(), ms.end(), std::greater<>());
+    return QDateTime::fromMSecsSinceEpoch((ms[std::size_t(recent - 1)] + ms[std::size_t(recent)]) / 2);
 }
 
 std::optional<QStringList> questionFloor(const QString& directory) {

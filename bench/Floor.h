@@ -14,8 +14,18 @@
 namespace pbk::bench {
 
 // The article rows of the files modified at or after since (every file when since is invalid), newest
-// day first; nullopt when the directory cannot be listed.
+// day first, every title read (what the list cost while it read them all); nullopt when the directory
+// cannot be listed.
 std::optional<QStringList> articleFloor(const QString& directory, const QDateTime& since);
+
+// The same rows as the list shows them first: one fstatat per name, and the titles of the first
+// `screenful` rows alone; the others carry the empty title. Nullopt when the directory cannot be listed.
+std::optional<QStringList> screenfulFloor(const QString& directory, const QDateTime& since,
+                                          qsizetype screenful);
+
+// The moment that, taken as a list's start, leaves exactly `recent` of the directory's articles within it
+// (halfway between the dates of the recent-th and the next newest); invalid when there are not so many.
+QDateTime sinceLeaving(const QString& directory, qsizetype recent);
 
 // The question rows in alphabetical order; nullopt when the directory cannot be listed.
 std::optional<QStringList> questionFloor(const QString& directory);

@@ -81,8 +81,9 @@ Context::Context(const QString& scratchFile)
     , scratch(scratchFile) {}
 
 QStringList pathKeys() {
-    return {u"article-list"_s,   u"all-articles"_s,    u"faq-open"_s,     u"full-text-rare"_s,
-            u"full-text-none"_s, u"full-text-lower"_s, u"title-search"_s, u"startup"_s};
+    return {u"article-list"_s,    u"all-articles"_s,   u"recent-opening"_s,
+            u"faq-open"_s,        u"full-text-rare"_s, u"full-text-none"_s,
+            u"full-text-lower"_s, u"title-search"_s,   u"startup"_s};
 }
 
 Path makePath(const QString& key, Context& context, const Share& share) {
@@ -91,27 +92,46 @@ Path makePath(const QString& key, Context& context, const Share& share) {
     WindowRuns& windows = context.windows;
     const auto floorRows = [&context] { return context.rows; };
 
-    if (key == u"article-list" || key == u"all-articles") {
+    if (key == u"article-list" || key == u"all-articles" || key == u"recent-opening") {
         const bool all = key == u"all-articles";
-        Path path{
-            key,
-            all ? u"All articles, in the open list"_s : u"article list opening (every file in period)"_s,
-            u"floor"_s,
-            files,
-            {},
-            {}};
+        const bool recent = key == u"recent-opening";
+        Path path{key,
+                  all      ? u"All articles, in the open list, to its first paint"_s
+                  : recent ? u"article list opening, 20 of the files within the period, to its first paint"_s
+                           : u"article list opening (every file in period), to its first paint"_s,
+                  u"floor: one fstatat per name, the titles of one screenful"_s,
+                  files,
+                  {},
+                  {}};
+        // The period that leaves 20 articles within it, worked out once per corpus before anything is timed.
+        const auto period = [&context, notices, recent] {
+            if (!recent)
+                return WindowRuns::kEveryFilePeriod;
+            if (!context.recentPeriods.contains(notices)) {
+                const QDateTime since = sinceLeaving(notices, kRecentArticles);
+                context.recentPeriods.insert(notices, double(since.msecsTo(QDateTime::currentDateTime())) /
+                                                          86400000.0);
+            }
+            return context.recentPeriods.value(notices);
+        };
         if (all) {
             path.pelbrook.prepare = [&windows, notices] { windows.readyArticleList(notices); };
             path.pelbrook.run = [&windows] { windows.listAllArticles(); };
         } else {
-            path.pelbrook.prepare = [&windows] { windows.closeAll(); };
-            path.pelbrook.run = [&windows, notices] { windows.openArticleList(notices); };
+            path.pelbrook.prepare = [&windows, period] {
+                windows.closeAll();
+                period();
+            };
+            path.pelbrook.run = [&windows, notices, period] { windows.openArticleList(notices, period()); };
             path.pelbrook.finish = [&windows] { windows.closeAll(); };
         }
         path.pelbrook.result = [&windows] { return windows.articleRows(); };
-        path.other.run = [&context, notices, all] {
-            const QDateTime since = all ? QDateTime() : QDateTime::currentDateTime().addDays(-500);
-            context.rows = articleFloor(notices, since).value_or(QStringList());
+        path.other.prepare = [period] { period(); };
+        path.other.run = [&context, notices, all, period] {
+            const QDateTime since =
+                all ? QDateTime() : QDateTime::currentDateTime().addMSecs(-qint64(period() * 86400000.0));
+            context.rows =
+                screenfulFloor(notices, since, context.windows.articleScreenful()).value_or(QStringList());
         };
         path.other.result = floorRows;
         return path;

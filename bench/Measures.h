@@ -5,6 +5,7 @@
 #include "bench/Share.h"
 #include "bench/WindowRuns.h"
 
+#include <QHash>
 #include <QStringList>
 
 #include <functional>
@@ -25,6 +26,8 @@ struct Context {
     QStringList rows;
     QStringList questionRows;
     QString questionRowsOf;
+    // The period, by directory, that leaves kRecentArticles of its articles within it.
+    QHash<QString, double> recentPeriods;
     // A program that failed; the empty text while none has.
     QString problem;
 };
@@ -50,6 +53,9 @@ struct Path {
     Side pelbrook;
     Side other;
 };
+
+// The articles within the period of the opening that lists only a few.
+inline constexpr qsizetype kRecentArticles = 20;
 
 // Every path, in the order of the table.
 QStringList pathKeys();

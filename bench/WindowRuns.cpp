@@ -8,8 +8,6 @@ using namespace Qt::StringLiterals;
 namespace pbk::bench {
 
 WindowRuns::WindowRuns() {
-    // Every file of the corpora, dated over 400 days, lies within the period.
-    m_fixture.state.settings.NewsPeriod = 500;
     m_fixture.state.settings.NoticeDirectory.clear();
 }
 
@@ -18,14 +16,28 @@ void WindowRuns::waitUntilPainted(const QWidget* widget, const char* what) {
         m_problem = QString::fromLatin1(what) + u" was never painted"_s;
 }
 
-void WindowRuns::openArticleList(const QString& directory) {
+void WindowRuns::openArticleList(const QString& directory, double periodDays) {
     m_watch.forget();
+    m_fixture.state.settings.NewsPeriod = periodDays;
     m_articles = m_fixture.director.showArticleList(u"News in Detail"_s, directory);
     if (!m_articles) {
         m_problem = u"the article list did not open"_s;
         return;
     }
-    waitUntilPainted(m_articles, "the article list");
+    waitUntilPainted(m_articles->controls().List1->viewport(), "the article list");
+    noteScreenful();
+}
+
+void WindowRuns::noteScreenful() {
+    const ArticleListBox* list = m_articles->controls().List1;
+    qsizetype shown = 0;
+    for (int row = 0; row < list->count(); ++row) {
+        if (!list->visualRect(list->model()->index(row, 0)).intersects(list->viewport()->rect()))
+            break;
+        ++shown;
+    }
+    if (shown > 0 || list->count() == 0)
+        m_articleScreenful = std::max(m_articleScreenful, shown);
 }
 
 void WindowRuns::listAllArticles() {
@@ -37,6 +49,7 @@ void WindowRuns::listAllArticles() {
     QWidget* viewport = m_articles->controls().List1->viewport();
     viewport->update();
     waitUntilPainted(viewport, "the article list");
+    noteScreenful();
 }
 
 void WindowRuns::readyArticleList(const QString& directory) {
@@ -50,9 +63,11 @@ QStringList WindowRuns::articleRows() const {
     QStringList rows;
     if (!m_articles)
         return rows;
-    const QListWidget* list = m_articles->controls().List1;
+    const ArticleListBox* list = m_articles->controls().List1;
     for (int i = 0; i < list->count(); ++i)
-        rows.append(list->item(i)->text());
+        rows.append(i < m_articleScreenful
+                        ? list->rowText(i)
+                        : list->model()->index(i, 0).data(ArticleListModel::UntitledTextRole).toString());
     return rows;
 }
 

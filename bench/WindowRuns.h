@@ -20,14 +20,20 @@ class WindowRuns {
 public:
     WindowRuns();
 
-    // Opens the News in Detail list on the directory, every file within its period, and waits until it
-    // has been painted.
-    void openArticleList(const QString& directory);
+    // Opens the News in Detail list on the directory, with a period of so many days (every file of the
+    // corpora lies within the default), and waits until its rows have been painted.
+    void openArticleList(const QString& directory, double periodDays = kEveryFilePeriod);
     // "&All articles" in the open list, until the list has been painted again.
     void listAllArticles();
     // The article list open on the directory: opened unless it already is.
     void readyArticleList(const QString& directory);
+    // The rows as the list holds them: the rows shown first with their titles, the others with the empty
+    // title (read from the listing, so that no title is read for them).
     QStringList articleRows() const;
+    // How many rows the article list shows at once, whole or in part; 0 before one was painted.
+    qsizetype articleScreenful() const { return m_articleScreenful; }
+
+    static constexpr double kEveryFilePeriod = 500;
 
     void openFaq(const QString& directory);
     // The FAQ window open on the directory with every question listed: opened, or its search cleared.
@@ -44,10 +50,13 @@ public:
 
 private:
     void waitUntilPainted(const QWidget* widget, const char* what);
+    // Takes note of how many rows the painted article list shows.
+    void noteScreenful();
 
     test::WindowFixture m_fixture;
     PaintWatch m_watch;
     Form3* m_articles = nullptr;
+    qsizetype m_articleScreenful = 0;
     Form7* m_faq = nullptr;
     bool m_faqNarrowed = false;
     QString m_problem;

@@ -4,13 +4,14 @@
 //
 // Usage: pbk_bench [--sizes 1000,10000,100000] [--reps 5] [--budget SECONDS] [--count-up-to FILES]
 //                  [--memory-at FILES] [--work DIRECTORY] [--paths KEY,...] [--share FOLDER]
-//                  [--share-files FILES]
+//                  [--share-files FILES,...]
 // The keys of --paths: article-list, all-articles, faq-open, full-text-rare, full-text-none,
 // full-text-lower, title-search, startup.
 // The benchmark runs itself as a child to count one side under strace or to measure memory:
 //        pbk_bench --child count PATH pelbrook|floor ROOT FILES measure|prepare
 //        pbk_bench --child memory article|faq pelbrook|floor ROOT FILES
-//        pbk_bench --child share pelbrook|floor DIRECTORY   (prints the rows listed and the milliseconds)
+//        pbk_bench --child share opening|all|none|PERIOD pelbrook|floor|eager DIRECTORY [SCREENFUL]
+//                  (prints the rows listed, the milliseconds to the first paint and the rows on show)
 
 #include "bench/Corpus.h"
 #include "bench/Floor.h"
@@ -28,6 +29,7 @@
 #include <QTemporaryDir>
 #include <QTextStream>
 
+#include <chrono>
 #include <cstdio>
 #include <sys/stat.h>
 #include <sys/statfs.h>
@@ -49,7 +51,7 @@ struct Options {
     QStringList paths;
     // A folder where scripts/share.sh brought up an SMB share, and how many articles to list through it.
     QString share;
-    qsizetype shareFiles = 1000;
+    QList<qsizetype> shareSizes = {1000, 10000};
     // A path slower than this is not run again under strace.
     double countLimitMs = 5000;
 };
@@ -63,7 +65,7 @@ void say(const QString& text) {
     say(problem);
     say(u"Usage: pbk_bench [--sizes 1000,10000,100000] [--reps 5] [--budget SECONDS] "
         u"[--count-up-to FILES] [--memory-at FILES] [--work DIRECTORY] [--paths KEY,...] [--share FOLDER] "
-        u"[--share-files FILES]"_s);
+        u"[--share-files FILES,...]"_s);
     std::exit(2);
 }
 
@@ -95,8 +97,12 @@ Options parseOptions(const QStringList& arguments) {
         } else if (name == u"--share") {
             options.share = value;
         } else if (name == u"--share-files") {
-            options.shareFiles = value.toLongLong(&ok);
-            ok = ok && options.shareFiles > 0;
+            options.shareSizes.clear();
+            for (const QString& size : value.split(u',')) {
+                options.shareSizes.append(size.toLongLong(&ok));
+                if (!ok || options.shareSizes.last() < 1)
+                    usage(u"--share-files takes file counts such as 1000,10000"_s);
+            }
         } else if (name == u"--paths") {
             options.paths = value.split(u',');
             for (const QString& key : options.paths) {
@@ -157,6 +163,13 @@ int countChild(const QStringList& arguments) {
     // The set-up costs of a first run (fonts, pictures, time zone) are paid on the empty directory first.
     Path warmUp = makePath(arguments[1], context, emptied(share));
     runSide(pelbrook ? warmUp.pelbrook : warmUp.other);
+    // An article floor reads the titles of as many rows as the list shows: it learns how many from the
+    // list itself, in both runs alike.
+    const QStringList articlePaths{u"article-list"_s, u"all-articles"_s, u"recent-opening"_s};
+    if (!pelbrook && articlePaths.contains(arguments[1])) {
+        context.windows.openArticleList(share.notices);
+        context.windows.closeAll();
+    }
     Path path = makePath(arguments[1], context, share);
     Side& side = pelbrook ? path.pelbrook : path.other;
     side.prepare();
@@ -201,27 +214,56 @@ int memoryChild(const QStringList& arguments) {
     return windows.problem().isEmpty() ? 0 : 1;
 }
 
+// Lists the articles through the share as a workstation does: "opening" with every file in the period, a
+// number of days for a period of that length, "all" for All articles in a list opened with a period of 0
+// (only the click is timed, made 2.5 s after the opening), "none" for that opening alone. The floors read the
+// titles of SCREENFUL rows
+// ("floor") or of every row ("eager", as the list did while it read them all).
 int shareChild(const QStringList& arguments) {
-    // share pelbrook|floor DIRECTORY
-    if (arguments.size() != 3)
+    // share MODE SIDE DIRECTORY [SCREENFUL]
+    if (arguments.size() < 4)
         return 2;
+    const QString& mode = arguments[1];
+    const QString& side = arguments[2];
+    const QString& directory = arguments[3];
+    bool isPeriod = false;
+    const double period = mode.toDouble(&isPeriod);
     QElapsedTimer timer;
     qsizetype rows = 0;
-    if (arguments[1] == u"pelbrook") {
+    qsizetype screenful = 0;
+    if (side == u"pelbrook") {
         WindowRuns windows;
         timer.start();
-        windows.openArticleList(arguments[2]);
+        if (mode == u"all" || mode == u"none") {
+            windows.openArticleList(directory, 0);
+            // A user clicks some seconds after the opening: past the client's attribute cache (FUSE's
+            // one second), so that the click asks the server again as it would.
+            if (mode == u"all")
+                std::this_thread::sleep_for(std::chrono::milliseconds(2500));
+            timer.start();
+            if (mode == u"all")
+                windows.listAllArticles();
+        } else {
+            windows.openArticleList(directory, isPeriod ? period : WindowRuns::kEveryFilePeriod);
+        }
+        const double ms = double(timer.nsecsElapsed()) / 1e6;
         rows = windows.articleRows().size();
+        screenful = windows.articleScreenful();
         if (!windows.problem().isEmpty())
             return 1;
-    } else {
-        timer.start();
-        const std::optional<QStringList> listed = articleFloor(arguments[2], {});
-        if (!listed)
-            return 1;
-        rows = listed->size();
+        std::printf("%lld %.3f %lld\n", static_cast<long long>(rows), ms, static_cast<long long>(screenful));
+        return 0;
     }
-    std::printf("%lld %.3f\n", static_cast<long long>(rows), double(timer.nsecsElapsed()) / 1e6);
+    const QDateTime since =
+        isPeriod ? QDateTime::currentDateTime().addMSecs(-qint64(period * 86400000.0)) : QDateTime();
+    timer.start();
+    const std::optional<QStringList> listed =
+        side == u"eager" ? articleFloor(directory, since)
+                         : screenfulFloor(directory, since, arguments.value(4).toLongLong());
+    if (!listed)
+        return 1;
+    rows = listed->size();
+    std::printf("%lld %.3f 0\n", static_cast<long long>(rows), double(timer.nsecsElapsed()) / 1e6);
     return 0;
 }
 
@@ -325,20 +367,27 @@ QString requestsText(const QMap<QString, double>& perFile) {
     return QString::number(total, 'f', 2) + u" ("_s + parts.join(u", "_s) + u')';
 }
 
+struct Listed {
+    qsizetype rows = 0;
+    double ms = 0;
+    qsizetype screenful = 0;
+};
+
 // Lists the articles of a directory through the share in a child of its own, as a workstation opening
-// the list; the rows and milliseconds it reports, nullopt when it failed.
-std::optional<std::pair<qsizetype, double>> listThroughShare(bool pelbrook, const QString& directory) {
+// the list; what it reports, nullopt when it failed.
+std::optional<Listed> listThroughShare(const QString& mode, const QString& side, const QString& directory,
+                                       qsizetype screenful = 0) {
     const std::optional<QByteArray> output =
-        processOutput({QCoreApplication::applicationFilePath(), u"--child"_s, u"share"_s,
-                       pelbrook ? u"pelbrook"_s : u"floor"_s, directory});
+        processOutput({QCoreApplication::applicationFilePath(), u"--child"_s, u"share"_s, mode, side,
+                       directory, QString::number(screenful)});
     if (!output)
         return std::nullopt;
     const QList<QByteArray> words = output->trimmed().split(' ');
-    return std::pair<qsizetype, double>(words.value(0).toLongLong(), words.value(1).toDouble());
+    return Listed{words.value(0).toLongLong(), words.value(1).toDouble(), words.value(2).toLongLong()};
 }
 
 void Bench::addGrowth() {
-    const QString caption = u"article list opening (every file in period)"_s;
+    const QString caption = u"article list opening (every file in period), to its first paint"_s;
     QMap<qsizetype, const Row*> bySize;
     for (const Row& row : m_rows) {
         if (row.path == caption && !row.pelbrook.ms.isEmpty() && !row.other.ms.isEmpty())
@@ -366,64 +415,163 @@ void Bench::addGrowth() {
     m_rows += growth;
 }
 
+// One side of one mode through the share, listed twice (the client's caches cold, then warm), with the
+// requests the server handled for each listing, less those of the baseline listing.
+struct ShareSide {
+    bool ok = false;
+    Listed first;
+    Listed again;
+    QMap<QString, double> firstRequests;
+    QMap<QString, double> againRequests;
+};
+
+ShareSide measureShareSide(const TestShare& share, const QString& mode, const QString& side,
+                           const QString& directory, const QString& baselineMode, const QString& baseline,
+                           qsizetype files, qsizetype screenful) {
+    ShareSide measured;
+    std::optional<Listed> listed;
+    const auto list = [&](const QString& how, const QString& where) {
+        return [&listed, how, side, where, screenful] {
+            listed = listThroughShare(how, side, where, screenful);
+            return listed.has_value();
+        };
+    };
+    // The first look logs in and connects: not counted.
+    listThroughShare(baselineMode, side, baseline, screenful);
+    const auto base = requestsDuring(share, list(baselineMode, baseline));
+    const auto first = requestsDuring(share, list(mode, directory));
+    if (listed)
+        measured.first = *listed;
+    const auto again = requestsDuring(share, list(mode, directory));
+    if (listed)
+        measured.again = *listed;
+    if (!base || !first || !again)
+        return measured;
+    measured.ok = true;
+    measured.firstRequests = requestsPerFile(*first, *base, files);
+    measured.againRequests = requestsPerFile(*again, *base, files);
+    return measured;
+}
+
+double totalOf(const QMap<QString, double>& perFile) {
+    double total = 0;
+    for (const double value : perFile)
+        total += value;
+    return total;
+}
+
 void Bench::measureShare(const QString& folder, qsizetype files) {
-    Row row;
-    row.path = u"article list opening through the SMB share (Samba, smbnetfs): requests per listed article"_s;
-    row.files = files;
-    row.peer = u"floor, through the same mount"_s;
-    row.ratioText = u"goal: the listing + at most 2 per article"_s;
     const TestShare share = testShareIn(folder);
+    const QString captionStart = u"through the SMB share (Samba, smbnetfs), to the first paint"_s;
     if (!share.unavailable.isEmpty()) {
+        Row row;
+        row.path = u"article lists "_s + captionStart;
+        row.files = files;
         row.pelbrookText = u"not measured"_s;
         row.note = u"no share: "_s + share.unavailable;
         m_rows.append(row);
         return;
     }
-    say(u"Writing 2 x %1 files on the share's disk"_s.arg(files));
+    // Reading every title through the share costs what the list cost while it read them all; beyond
+    // 10,000 files that floor alone would take minutes a run.
+    const bool eager = files <= 10000;
+    say(u"Writing %1 x %2 files on the share's disk"_s.arg(eager ? 3 : 2).arg(files));
     QTemporaryDir root(share.serverDisk + u"/pelbrook-bench-XXXXXX"_s);
     ::chmod(QFile::encodeName(root.path()).constData(), 0755);
     const QString name = QFileInfo(root.path()).fileName();
     const QDateTime now = QDateTime::currentDateTime();
     // A directory of its own for each side, so that neither finds what the other left in the caches.
-    for (const QString& directory : {u"/pelbrook"_s, u"/floor"_s, u"/empty"_s}) {
+    QStringList directories{u"/pelbrook"_s, u"/floor"_s};
+    if (eager)
+        directories.append(u"/eager"_s);
+    QDir().mkpath(root.path() + u"/empty"_s);
+    for (const QString& directory : directories) {
         QDir().mkpath(root.path() + directory);
-        if (directory != u"/empty")
-            writeCorpus(root.path() + directory, files, NameCase::Upper, now);
+        writeCorpus(root.path() + directory, files, NameCase::Upper, now);
     }
     const QString mounted = share.mount + u'/' + name;
-    QStringList notes;
-    for (const bool pelbrook : {true, false}) {
-        const QString side = pelbrook ? u"pelbrook"_s : u"floor"_s;
-        say(u"  the article list through the share: "_s + side);
-        std::optional<std::pair<qsizetype, double>> listed;
-        const auto list = [&](const QString& directory) {
-            return [&listed, pelbrook, directory] {
-                listed = listThroughShare(pelbrook, directory);
-                return listed.has_value();
-            };
-        };
-        // The first look logs in and connects: not counted.
-        listThroughShare(pelbrook, mounted + u"/empty"_s);
-        const auto empty = requestsDuring(share, list(mounted + u"/empty"_s));
-        const auto first = requestsDuring(share, list(mounted + u'/' + side));
-        const double firstMs = listed ? listed->second : 0;
-        const qsizetype rows = listed ? listed->first : 0;
-        const auto again = requestsDuring(share, list(mounted + u'/' + side));
-        const double againMs = listed ? listed->second : 0;
-        if (!empty || !first || !again || rows != files) {
-            (pelbrook ? row.pelbrookText : row.otherText) = u"failed"_s;
-            notes.append(side + u": the listing through the share failed or listed %1 rows"_s.arg(rows));
-            continue;
+    const QString empty = mounted + u"/empty"_s;
+    // The same corpus in each: one period leaves the same 20 articles in each.
+    const QDateTime since = sinceLeaving(root.path() + u"/pelbrook"_s, kRecentArticles);
+    const QString recentPeriod =
+        QString::number(double(since.msecsTo(QDateTime::currentDateTime())) / 86400000.0, 'f', 6);
+
+    const auto timesText = [](const ShareSide& side) {
+        return u"first "_s + durationText(side.first.ms) + u", again "_s + durationText(side.again.ms);
+    };
+    const auto requestText = [](const ShareSide& side) {
+        return u"first "_s + requestsText(side.firstRequests) + u"; again "_s +
+               requestsText(side.againRequests);
+    };
+    struct Mode {
+        QString mode;
+        QString caption;
+        qsizetype rows;
+        QString baselineMode;
+        QString goal;
+    };
+    const QList<Mode> modes = {
+        {u"opening"_s, u"article list opening (every file in period) "_s + captionStart, files, u"opening"_s,
+         u"goal: at most 0.4x of reading every title, at most 3.2 requests per article"_s},
+        {u"all"_s, u"All articles, in a list opened with a period of 0, "_s + captionStart, files, u"none"_s,
+         u"goal: at most 0.4x of reading every title, at most 3.2 requests per article"_s},
+        {recentPeriod, u"article list opening, 20 of the files within the period, "_s + captionStart,
+         kRecentArticles, u"opening"_s, u"goal: one status look-up per old article, no open"_s},
+    };
+    qsizetype screenful = 0;
+    ShareSide floorOpening;
+    for (const Mode& mode : modes) {
+        Row row;
+        row.path = mode.caption;
+        row.files = files;
+        row.peer = u"floor through the same mount: one status per name, the titles of one screenful"_s;
+        row.ratioText = mode.goal;
+        QStringList notes;
+        say(u"  %1 through the share: Pelbrook"_s.arg(mode.mode));
+        // All articles counts what the click added to an opening with a period of 0.
+        const bool all = mode.mode == u"all";
+        const ShareSide pelbrook =
+            measureShareSide(share, mode.mode, u"pelbrook"_s, mounted + u"/pelbrook"_s,
+                             all ? u"none"_s : mode.mode, all ? mounted + u"/pelbrook"_s : empty, files, 0);
+        screenful = std::max(screenful, pelbrook.first.screenful);
+        if (!pelbrook.ok || pelbrook.first.rows != mode.rows) {
+            row.pelbrookText = u"failed"_s;
+            notes.append(u"Pelbrook: the listing through the share failed or listed %1 rows"_s.arg(
+                pelbrook.first.rows));
+        } else {
+            row.pelbrook.ms = {pelbrook.first.ms, pelbrook.again.ms};
+            row.pelbrookText = timesText(pelbrook);
+            row.pelbrookCalls = requestText(pelbrook);
         }
-        (pelbrook ? row.pelbrook : row.other).ms = {firstMs, againMs};
-        (pelbrook ? row.pelbrookText : row.otherText) =
-            u"first "_s + durationText(firstMs) + u", again "_s + durationText(againMs);
-        (pelbrook ? row.pelbrookCalls : row.otherCalls) =
-            u"first "_s + requestsText(requestsPerFile(*first, *empty, files)) + u"; again "_s +
-            requestsText(requestsPerFile(*again, *empty, files));
+        // The floor of All articles is the floor of the opening, every file being in its period.
+        say(u"  %1 through the share: floor"_s.arg(mode.mode));
+        const ShareSide floor = all ? floorOpening
+                                    : measureShareSide(share, mode.mode, u"floor"_s, mounted + u"/floor"_s,
+                                                       mode.mode, empty, files, screenful);
+        if (mode.mode == u"opening")
+            floorOpening = floor;
+        if (!floor.ok || floor.first.rows != mode.rows) {
+            row.otherText = u"failed"_s;
+            notes.append(
+                u"floor: the listing through the share failed or listed %1 rows"_s.arg(floor.first.rows));
+        } else {
+            row.other.ms = {floor.first.ms, floor.again.ms};
+            row.otherText = timesText(floor);
+            row.otherCalls = requestText(floor);
+        }
+        if (eager && mode.mode != u"all") {
+            say(u"  %1 through the share: every title read"_s.arg(mode.mode));
+            const ShareSide every = measureShareSide(share, mode.mode, u"eager"_s, mounted + u"/eager"_s,
+                                                     mode.mode, empty, files, 0);
+            if (every.ok && row.pelbrook.ms.size() == 2)
+                notes.append(u"reading every title (the list before): %1, %2 requests per article; Pelbrook "
+                             u"first paint %3x of it"_s.arg(
+                                 timesText(every), QString::number(totalOf(every.firstRequests), 'f', 2),
+                                 QString::number(pelbrook.first.ms / every.first.ms, 'f', 2)));
+        }
+        row.note = notes.join(u"; "_s);
+        m_rows.append(row);
     }
-    row.note = notes.join(u"; "_s);
-    m_rows.append(row);
     say(u"  removing the share's corpora"_s);
 }
 
@@ -589,8 +737,10 @@ int main(int argc, char* argv[]) {
     for (const qsizetype files : options.sizes)
         bench.measureSize(files);
     bench.addGrowth();
-    if (!options.share.isEmpty())
-        bench.measureShare(options.share, options.shareFiles);
+    if (!options.share.isEmpty()) {
+        for (const qsizetype files : options.shareSizes)
+            bench.measureShare(options.share, files);
+    }
 
     QTextStream out(stdout);
     out << u"Measured %1 on %2 (%3 cores), Qt %4, corpora on %5; %6, %7, %8; %9 repetitions.\n\n"_s

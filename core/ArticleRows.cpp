@@ -1,5 +1,6 @@
 #include "core/ArticleRows.h"
 
+#include "core/ArticleListing.h"
 #include "core/FileStamp.h"
 #include "platform/DateFormat.h"
 #include "platform/FileSystem.h"
@@ -98,26 +99,15 @@ QDateTime recentSince(const QDateTime& now, double periodDays) {
 }
 
 std::optional<QList<ArticleRow>> articleRows(const QString& directory, const QDateTime& since) {
-    const Directory local(NativePath::fromConfiguredDirectory(directory));
-    const std::optional<QStringList> names = local.textFiles();
-    if (!names)
+    const std::optional<ArticleListing> listing = listArticles(directory, since);
+    if (!listing)
         return std::nullopt;
-    const LocalTimes times;
-    const qint64 sinceMs = since.isValid() ? since.toMSecsSinceEpoch() : 0;
-    QList<ListedArticle> articles;
-    articles.reserve(names->size());
-    for (const QString& name : *names) {
-        LineReader reader(local, name);
-        // A file that cannot be opened still lists, with an empty title, when its date can be read.
-        const std::optional<QDateTime> modified =
-            reader.isOpen() ? reader.modificationTime(times) : modificationTime(local.path().entry(name));
-        if (!modified || (since.isValid() && modified->toMSecsSinceEpoch() < sinceMs))
-            continue;
-        QString title;
-        reader.readLine(title);
-        articles.append({{articleRow(formatStamp(*modified), title, name), name}, *modified});
-    }
-    return placeRows(articles);
+    QList<ArticleRow> rows;
+    rows.reserve(listing->files.size());
+    for (const ListedFile& file : listing->files)
+        rows.append({articleRow(file.stamp, articleTitle(listing->directory, file.fileName), file.fileName),
+                     file.fileName});
+    return rows;
 }
 
 QString recentCountText(double periodDays, qsizetype count) {

@@ -48,10 +48,10 @@ QList<ArticleRow> placeRows(const QList<ListedArticle>& inListingOrder);
 QDateTime recentSince(const QDateTime& now, double periodDays);
 
 // The rows of the directory's articles modified at or after since (all of them when since is not valid),
-// placed newest day first; nullopt when the directory cannot be listed. An article that is empty or cannot
-// be opened is listed with an empty title; one whose date cannot be read (it vanished while the list was
-// filled) is passed over. The directory is looked up once; each file is opened once, its date asked of
-// the open file.
+// placed newest day first, every title read; nullopt when the directory cannot be listed. An article that
+// is empty or cannot be opened is listed with an empty title; one whose date cannot be read (it vanished
+// while the list was filled) is passed over. The dates come first, as listArticles() reads them; a list
+// window reads each title only when its row is shown.
 std::optional<QList<ArticleRow>> articleRows(const QString& directory, const QDateTime& since);
 
 // The count label of a recent list ("Items in last  30 day(s):  4") and of the whole directory

@@ -1,6 +1,5 @@
 #include "core/UpdateWatch.h"
 
-#include "core/FileStamp.h"
 #include "platform/DateFormat.h"
 
 #include <QScopedValueRollback>
@@ -21,16 +20,21 @@ void UpdateWatch::tick(const WatchedFiles& files, UpdateAlerts& alerts) {
     m_scanTicks = 0;
     // The timer keeps ticking while an alert is open; a scan due then is skipped so alerts never stack
     // and the stamp the open alert is about to store is not announced a second time.
-    if (m_scanning)
+    if (m_scanning || m_looking)
         return;
-    QScopedValueRollback<bool> scanning(m_scanning, true);
-    scan(files, alerts);
+    m_looking = true;
+    m_lookup.look(files.todayFile, files.administrator ? files.feedbackFile : QString(),
+                  [this, files, &alerts](const WatchedStamps& stamps) {
+                      m_looking = false;
+                      const QScopedValueRollback<bool> scanning(m_scanning, true);
+                      scan(files, stamps, alerts);
+                  });
 }
 
-void UpdateWatch::scan(const WatchedFiles& files, UpdateAlerts& alerts) {
+void UpdateWatch::scan(const WatchedFiles& files, const WatchedStamps& stamps, UpdateAlerts& alerts) {
     // A stamp that cannot be read (file missing, drive away) is no news: nothing is announced and the
     // stored stamp stays, so the watch carries on once the file is back.
-    const QString news = fileStamp(files.todayFile);
+    const QString& news = stamps.news;
     if (!m_latestNewsStamp.isEmpty() && !news.isEmpty() && news != m_latestNewsStamp) {
         alerts.beep();
         alerts.alert(u"Today's News has been updated - refer to the Pelbrook"_s);
@@ -40,7 +44,7 @@ void UpdateWatch::scan(const WatchedFiles& files, UpdateAlerts& alerts) {
 
     if (!files.administrator)
         return;
-    const QString feedback = fileStamp(files.feedbackFile);
+    const QString& feedback = stamps.feedback;
     if (feedback.isEmpty())
         return;
     if (!m_feedbackStamp.isEmpty() && feedback != m_feedbackStamp)

@@ -66,17 +66,32 @@ int openRegularAt(int directory, const QByteArray& name, int* error, struct stat
 }
 
 // The ordinary, visible ".txt" files of the open directory, in the order it yields them, each with its
-// status when wanted (one fstatat each) and otherwise only when the entry's type must be asked.
-template <typename Visit> void visitTextFiles(DIR* dir, bool withStatus, Visit visit) {
+// status when wanted (one fstatat each) and otherwise only when the entry's type must be asked. Faults,
+// when given, receives what cut the listing short.
+template <typename Visit>
+void visitTextFiles(DIR* dir, bool withStatus, Visit visit, ListingFaults* faults = nullptr) {
     ::rewinddir(dir);
-    while (const dirent* entry = ::readdir(dir)) {
+    for (;;) {
+        errno = 0;
+        const dirent* entry = ::readdir(dir);
+        if (!entry) {
+            if (faults)
+                faults->readError = errno;
+            break;
+        }
         if (entry->d_name[0] == '.' || !endsWithTxt(entry->d_name))
             continue;
         struct stat st {};
         bool regular = entry->d_type == DT_REG;
         const bool unknown = entry->d_type == DT_UNKNOWN || entry->d_type == DT_LNK;
-        if (withStatus ? regular || unknown : unknown)
-            regular = ::fstatat(::dirfd(dir), entry->d_name, &st, 0) == 0 && S_ISREG(st.st_mode);
+        if (faults)
+            ++faults->names;
+        if (withStatus ? regular || unknown : unknown) {
+            const bool found = ::fstatat(::dirfd(dir), entry->d_name, &st, 0) == 0;
+            if (!found && faults && isTransportError(errno))
+                ++faults->lostNames;
+            regular = found && S_ISREG(st.st_mode);
+        }
         if (!regular)
             continue;
         // A name that is not UTF-8 (a client with a legacy code page wrote it) does not come back as the
@@ -89,6 +104,10 @@ template <typename Visit> void visitTextFiles(DIR* dir, bool withStatus, Visit v
 }
 
 } // namespace
+
+bool isTransportError(int error) {
+    return error == EIO || error == ETIMEDOUT || error == ENOTCONN || error == EHOSTDOWN;
+}
 
 std::optional<QStringList> listTextFiles(const QString& directory) {
     return listTextFiles(NativePath::fromConfiguredDirectory(directory));
@@ -118,13 +137,16 @@ std::optional<QStringList> Directory::textFiles() const {
     return names;
 }
 
-std::optional<QList<DatedFile>> Directory::datedTextFiles() const {
+std::optional<QList<DatedFile>> Directory::datedTextFiles(ListingFaults* faults) const {
     if (!m_dir)
         return std::nullopt;
     QList<DatedFile> files;
-    visitTextFiles(m_dir, true, [&files](QString name, const struct stat& st) {
-        files.append({std::move(name), st.st_mtim});
-    });
+    visitTextFiles(
+        m_dir, true,
+        [&files](QString name, const struct stat& st) {
+            files.append({std::move(name), st.st_mtim});
+        },
+        faults);
     return files;
 }
 

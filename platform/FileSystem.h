@@ -28,6 +28,19 @@ struct DatedFile {
     struct timespec modified {};
 };
 
+// What went wrong while a directory was listed with the status of each name: the error that ended the
+// directory's read early (0 when it read to its end), the names listed, and how many of them could not be
+// asked for their status because the connection to the file server failed (see isTransportError()).
+struct ListingFaults {
+    int readError = 0;
+    qsizetype names = 0;
+    qsizetype lostNames = 0;
+};
+
+// True for the errors by which a share's client says that its server did not answer (EIO, ETIMEDOUT,
+// ENOTCONN, EHOSTDOWN), as against a file that is not there or may not be read.
+bool isTransportError(int error);
+
 // A directory held open while a command works through its files: its path is looked up once, and each
 // file is opened relative to it, so that the system does not walk the whole path again for every file
 // of a directory of thousands.
@@ -44,8 +57,9 @@ public:
     // The directory's text files as listTextFiles() lists them; nullopt when it is not open.
     std::optional<QStringList> textFiles() const;
     // The same files with their modification times: one status call each, relative to the directory.
-    // A file that vanishes between the listing and its status is left out.
-    std::optional<QList<DatedFile>> datedTextFiles() const;
+    // A file that vanishes between the listing and its status is left out; faults, when given, receives
+    // what cut the listing short.
+    std::optional<QList<DatedFile>> datedTextFiles(ListingFaults* faults = nullptr) const;
 
     // Opens the entry `name` as openRegularForReading() opens a path; a name that is not one entry of
     // this directory (see NativePath::entry) does not open (ENOENT).

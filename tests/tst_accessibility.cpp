@@ -11,6 +11,8 @@
 
 #include <QAccessible>
 #include <QApplication>
+#include <QFileInfo>
+#include <QLocale>
 #include <QPointer>
 #include <QTest>
 #include <QTimer>
@@ -97,6 +99,7 @@ private slots:
     void pictureButtonsCarryTheirDescriptionLine();
     void aMessageBoxIsReadWithItsText();
     void anInputBoxNamesItsFieldByThePrompt();
+    void aLongArticleListNamesEveryRowItShows();
 };
 
 void TestAccessibility::initTestCase() {
@@ -280,6 +283,48 @@ void TestAccessibility::anInputBoxNamesItsFieldByThePrompt() {
     QVERIFY(ran);
     QVERIFY2(found.unnamed.isEmpty(), qPrintable(found.unnamed.join(u"; "_s)));
     QCOMPARE(field, prompt);
+}
+
+// The rows of a long list read their titles only when shown; a screen reader walking the list still finds
+// every row on show named, in words rather than the columns of the screen, and the screen keeps them.
+void TestAccessibility::aLongArticleListNamesEveryRowItShows() {
+    test::ServiceFixture f;
+    const QDateTime now = QDateTime::currentDateTime();
+    for (int i = 0; i < 400; ++i)
+        test::writeFile(f.path(u"news/weekly report %1.txt"_s.arg(i, 3, 10, QChar(u'0'))),
+                        "  Weekly report " + QByteArray::number(i) + "  \r\nBody.\r\n",
+                        now.addSecs(-3600 * (i + 1)));
+    f.state.settings.NewsPeriod = 30;
+    Form3* window = f.director.showArticleList(u"News in Detail"_s, f.state.settings.NewsDirectory);
+    QVERIFY(QTest::qWaitForWindowExposed(window));
+    ArticleListBox* list = window->controls().List1;
+    QAccessibleInterface* view = QAccessible::queryAccessibleInterface(list);
+    QVERIFY(view);
+    QCOMPARE(view->childCount(), 402);
+
+    QStringList spoken;
+    for (int i = 0; i < view->childCount(); ++i) {
+        QAccessibleInterface* row = view->child(i);
+        if (!row || row->state().invisible)
+            continue;
+        spoken.append(row->text(QAccessible::Name));
+    }
+    QVERIFY(spoken.size() > 5);
+    QVERIFY(spoken.size() < 100);
+    QHash<QString, QString> titles{{u"NEWS1.TXT"_s, u"Network outage"_s},
+                                   {u"NEWS2.TXT"_s, u"New printers"_s}};
+    for (int i = 0; i < 400; ++i)
+        titles.insert(u"weekly report %1.txt"_s.arg(i, 3, 10, QChar(u'0')), u"Weekly report %1"_s.arg(i));
+    for (qsizetype i = 0; i < spoken.size(); ++i) {
+        const QString name = list->fileName(int(i));
+        const QString stamp = QLocale::c().toString(
+            QFileInfo(f.state.settings.NewsDirectory + u'/' + name).lastModified(), u"dd-MMM-yy hh:mm"_s);
+        // "22-Dec-26 08:09, Weekly report 7, weekly report 007.txt", while the screen keeps its columns.
+        QCOMPARE(spoken[i], stamp + u", "_s + titles.value(name) + u", "_s + name);
+        QCOMPARE(list->rowText(int(i)),
+                 stamp + u"  "_s + titles.value(name).leftJustified(83) + name.rightJustified(12));
+    }
+    f.director.closeAll();
 }
 
 QTEST_MAIN(TestAccessibility)

@@ -247,6 +247,24 @@ bool selectRow(QListWidget* list, const QString& fileName) {
     return false;
 }
 
+QStringList fileNames(const ArticleListBox* list) {
+    QStringList names = test::listedNames(list);
+    names.sort();
+    return names;
+}
+
+QString rowText(const ArticleListBox* list, const QString& fileName) {
+    const int row = int(test::listedNames(list).indexOf(fileName));
+    return row < 0 ? QString() : list->rowText(row);
+}
+
+bool selectRow(ArticleListBox* list, const QString& fileName) {
+    const int row = int(test::listedNames(list).indexOf(fileName));
+    if (row >= 0)
+        list->setCurrentRow(row);
+    return row >= 0;
+}
+
 QStringList sorted(QStringList names) {
     names.sort();
     return names;

@@ -1,6 +1,7 @@
 #include "platform/DateFormat.h"
 #include "platform/Paths.h"
 #include "support/ServiceFixture.h"
+#include "support/StampLookups.h"
 #include "support/WindowChecks.h"
 #include "windows/PBK1.h"
 
@@ -58,6 +59,7 @@ private slots:
     void descriptionLine_data();
     void descriptionLine();
     void updateWatchAlertsFromTheMainWindow();
+    void clockTicksWhileTheWatchedShareHangs();
 };
 
 void TestMainWindow::cleanup() {
@@ -257,6 +259,8 @@ void TestMainWindow::descriptionLine() {
 
 void TestMainWindow::updateWatchAlertsFromTheMainWindow() {
     MainWindowFixture f;
+    int answers = 0;
+    Form1 form(f.state, f.services, f.director, std::make_unique<test::CountedLookup>(answers));
     Settings& s = f.state.settings;
     s.ScanPeriod = 1;
     f.state.AdminMode = true;
@@ -264,24 +268,58 @@ void TestMainWindow::updateWatchAlertsFromTheMainWindow() {
     test::writeFile(s.TodayFile, "Printers down\r\n", start);
     test::writeFile(s.FeedbackFile, "A comment\r\n", start);
     f.state.LatestNewsStamp = formatStamp(start);
-    f.form.writeStatusLines();
-    f.form.onTimer1Tick();
+    form.writeStatusLines();
+    form.onTimer1Tick();
+    QTRY_COMPARE(answers, 1);
     QCOMPARE(f.dialogs.messages, QStringList());
 
     test::writeFile(s.TodayFile, "Printers back\r\n", start.addSecs(60));
     test::writeFile(s.FeedbackFile, "A comment\r\nAnother\r\n", start.addSecs(120));
     QStringList linesAtAlert;
     f.dialogs.onMessage = [&](const QString&) {
-        linesAtAlert.append(f.form.controls().Label1->text());
-        f.form.onTimer1Tick(); // the clock goes on ticking behind the box
+        linesAtAlert.append(form.controls().Label1->text());
+        form.onTimer1Tick(); // the clock goes on ticking behind the box
     };
-    f.form.onTimer1Tick();
+    form.onTimer1Tick();
+    QTRY_COMPARE(answers, 2);
     QCOMPARE(f.dialogs.messages, (QStringList{newsAlert, u"The User Feedback file has been updated"_s}));
     QCOMPARE(f.beeper.beeps, 1);
     QCOMPARE(linesAtAlert,
              (QStringList{u"Latest news: 05-Mar-96 09:00"_s, u"Latest news: 05-Mar-96 09:01"_s}));
-    QCOMPARE(f.form.controls().Label1->text(), u"Latest news: 05-Mar-96 09:01"_s);
+    QCOMPARE(form.controls().Label1->text(), u"Latest news: 05-Mar-96 09:01"_s);
     QCOMPARE(f.state.LatestNewsStamp, u"05-Mar-96 09:01"_s);
+}
+
+// With the share of Today's News hanging, the main window stays live: its clock goes on writing the
+// caption, and the news is announced once the share answers again.
+void TestMainWindow::clockTicksWhileTheWatchedShareHangs() {
+    MainWindowFixture f;
+    test::HangingStamps hanging;
+    Form1 form(f.state, f.services, f.director, std::make_unique<ThreadedStampLookup>(hanging.stampOf()));
+    Settings& s = f.state.settings;
+    s.ScanPeriod = 1;
+    const QDateTime start(QDate(1996, 3, 5), QTime(9, 0));
+    test::writeFile(s.TodayFile, "Printers down\r\n", start);
+    f.state.LatestNewsStamp = formatStamp(start);
+    f.clock.moment = start;
+    form.show();
+    // Minutes pass quickly here.
+    form.controls().Timer1->start(5);
+    form.controls().Timer2->start(5);
+    QTRY_COMPARE(hanging.calls(), 1);
+    for (const int minute : {1, 2, 3}) {
+        f.clock.moment = start.addSecs(60 * minute);
+        QTRY_COMPARE(form.windowTitle(), clockCaption(f.clock.moment));
+    }
+    QCOMPARE(hanging.calls(), 1);
+    QCOMPARE(f.dialogs.messages, QStringList());
+
+    test::writeFile(s.TodayFile, "Printers back\r\n", start.addSecs(60));
+    hanging.release();
+    QTRY_COMPARE(f.dialogs.messages, QStringList{newsAlert});
+    QTRY_VERIFY(hanging.calls() > 1);
+    form.controls().Timer1->stop();
+    form.controls().Timer2->stop();
 }
 
 QTEST_MAIN(TestMainWindow)

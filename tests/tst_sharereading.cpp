@@ -146,9 +146,9 @@ void TestShareReading::articleListsNewestDayFirst() {
     QCOMPARE(test::listedNames(window->controls().List1), recent);
     QCOMPARE(window->controls().Label1->text(), label);
     // The article's date is the time the mount reports, as it was set from the workstation.
-    QCOMPARE(window->controls().List1->item(0)->text(), u"04-Mar-26 12:00  Network outage"_s +
-                                                            QString(83 - 14, u' ') +
-                                                            u"network outage saturday morning.txt"_s);
+    QCOMPARE(window->controls().List1->rowText(0), u"04-Mar-26 12:00  Network outage"_s +
+                                                       QString(83 - 14, u' ') +
+                                                       u"network outage saturday morning.txt"_s);
     QCOMPARE(window->controls().Command3->isHidden(), all.isEmpty());
     if (!all.isEmpty()) {
         window->controls().Command3->click();
@@ -157,7 +157,7 @@ void TestShareReading::articleListsNewestDayFirst() {
     }
 
     // The article text window reads the chosen article through the mount.
-    QListWidget* list = window->controls().List1;
+    ArticleListBox* list = window->controls().List1;
     list->setCurrentRow(int(recent.indexOf(u"café & canteen menu (week 10).txt"_s)));
     window->controls().Command1->click();
     Form4* text = f.director.articleText();

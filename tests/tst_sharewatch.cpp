@@ -4,6 +4,7 @@
 
 #include "core/UpdateWatch.h"
 #include "support/Share.h"
+#include "support/StampLookups.h"
 #include "support/TestFiles.h"
 
 #include <QFileInfo>
@@ -61,10 +62,18 @@ void TestShareWatch::seesAChangeMadeOnTheServer() {
     folder.writeOnServer(u"motd"_s, "Printers down\r\n", start);
     folder.writeOnServer(u"feedback.txt"_s, "A comment\r\n", start);
     QString latestNewsStamp = u"05-Mar-96 09:00"_s;
-    UpdateWatch watch(latestNewsStamp);
+    int answers = 0;
+    test::CountedLookup lookup(answers);
+    UpdateWatch watch(latestNewsStamp, lookup);
     Alerts alerts;
     const WatchedFiles files{1, folder.onMount(0, u"motd"_s), folder.onMount(0, u"feedback.txt"_s), true};
-    watch.tick(files, alerts);
+    // Each scan is over once its answer is in.
+    const auto scanned = [&] {
+        const int before = answers;
+        watch.tick(files, alerts);
+        QTRY_VERIFY_WITH_TIMEOUT(answers > before, 20000);
+    };
+    scanned();
     QCOMPARE(alerts.texts, QStringList());
 
     const QByteArray replaced = "Printers back\r\nAll floors.\r\n";
@@ -73,12 +82,12 @@ void TestShareWatch::seesAChangeMadeOnTheServer() {
     // The mount may go on reporting the old time for a moment (its attribute cache): the watch sees the
     // change at a later scan, and announces it once.
     const auto scan = [&] {
-        watch.tick(files, alerts);
+        scanned();
         return !alerts.texts.isEmpty();
     };
     QTRY_VERIFY_WITH_TIMEOUT(scan(), 10000);
-    watch.tick(files, alerts);
-    watch.tick(files, alerts);
+    scanned();
+    scanned();
     QCOMPARE(alerts.texts.join(u" | "_s), alert);
     QCOMPARE(alerts.beeps, beeps);
     const QString serverStamp =

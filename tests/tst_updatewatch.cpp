@@ -1,5 +1,7 @@
+#include "core/FileStamp.h"
 #include "core/UpdateWatch.h"
 #include "platform/DateFormat.h"
+#include "support/StampLookups.h"
 #include "support/TestFiles.h"
 
 #include <QFile>
@@ -41,11 +43,20 @@ struct RecordingAlerts final : UpdateAlerts {
     std::function<void()> whileOpen;
 };
 
+// Reads the stamps at once, on the calling thread, so that a tick's scan is over when the tick returns.
+struct DirectLookup final : StampLookup {
+    void look(const QString& todayFile, const QString& feedbackFile,
+              std::function<void(const WatchedStamps&)> answered) override {
+        answered({fileStamp(todayFile), feedbackFile.isEmpty() ? QString() : fileStamp(feedbackFile)});
+    }
+};
+
 // The two watched files in a folder of their own; an invalid time removes the file.
 struct WatchFixture {
     QTemporaryDir dir;
     QString latestNewsStamp = formatStamp(start);
-    UpdateWatch watch{latestNewsStamp};
+    DirectLookup lookup;
+    UpdateWatch watch{latestNewsStamp, lookup};
     RecordingAlerts alerts{latestNewsStamp};
     WatchedFiles files{1, dir.filePath(u"motd"_s), dir.filePath(u"feedback.txt"_s), false};
 
@@ -72,6 +83,7 @@ private slots:
     void announcesEachChangeOnce_data();
     void announcesEachChangeOnce();
     void alertsNeverStack();
+    void aHangingLookPassesOverTheTicks();
     void captionShowsDayAndTime();
 };
 
@@ -199,6 +211,36 @@ void TestUpdateWatch::alertsNeverStack() {
     f.tick();
     QCOMPARE(f.alerts.events.size(), 6);
     QCOMPARE(f.alerts.events.last(), u"line "_s + formatStamp(minutes(2)));
+}
+
+// The stamps are looked up on the worker while a share hangs; the ticks meanwhile are passed over, and
+// the answer, once it comes, is compared and announced on this thread.
+void TestUpdateWatch::aHangingLookPassesOverTheTicks() {
+    WatchFixture f;
+    f.files.administrator = true;
+    f.setFeedback(start);
+    test::HangingStamps hanging;
+    ThreadedStampLookup lookup(hanging.stampOf());
+    UpdateWatch watch(f.latestNewsStamp, lookup);
+    watch.tick(f.files, f.alerts);
+    QTRY_COMPARE(hanging.calls(), 1);
+    for (int tick = 0; tick < 5; ++tick) {
+        watch.tick(f.files, f.alerts);
+        QCoreApplication::processEvents();
+    }
+    f.setNews(minutes(1));
+    hanging.release();
+    // The one look goes on to the feedback file and answers; nothing else was asked.
+    QTRY_COMPARE(f.alerts.events.size(), 3);
+    QCOMPARE(hanging.calls(), 2);
+    QCOMPARE(f.alerts.events, (QStringList{u"beep"_s, newsAlert + u" | "_s + formatStamp(start),
+                                           u"line "_s + formatStamp(minutes(1))}));
+    QCOMPARE(f.latestNewsStamp, formatStamp(minutes(1)));
+    QCOMPARE(watch.feedbackStamp(), formatStamp(start));
+
+    // With the answer in, the next tick looks again.
+    watch.tick(f.files, f.alerts);
+    QTRY_COMPARE(hanging.calls(), 4);
 }
 
 void TestUpdateWatch::captionShowsDayAndTime() {

@@ -49,7 +49,7 @@ public:
         return rows.isEmpty() ? nullptr : rows.first();
     }
 
-private:
+    // The rows' drawing, which the article list box shares.
     class UnselectedWithoutFocus : public QStyledItemDelegate {
     public:
         using QStyledItemDelegate::QStyledItemDelegate;

@@ -3,7 +3,7 @@
 #include "platform/Keyboard.h"
 #include "platform/Services.h"
 
-#include <QListWidget>
+#include <QAbstractItemView>
 #include <QPushButton>
 #include <QString>
 #include <QWidget>
@@ -22,9 +22,9 @@ void setUpListWindow(Window* window, Definition& ui, void (Window::*displayFullT
     pressButtonsWithReturn(window);
     showFocusFromTheStart(window);
     QObject::connect(ui.Command1, &QPushButton::clicked, window, displayFullText);
-    QObject::connect(ui.List1, &QListWidget::itemDoubleClicked, window,
-                     [window, list = ui.List1, displayFullText](QListWidgetItem* row) {
-                         list->setCurrentItem(row);
+    QObject::connect(ui.List1, &QAbstractItemView::doubleClicked, window,
+                     [window, list = ui.List1, displayFullText](const QModelIndex& row) {
+                         list->setCurrentIndex(row);
                          (window->*displayFullText)();
                      });
     QObject::connect(ui.Command2, &QPushButton::clicked, window, &QWidget::close);

@@ -2,8 +2,8 @@
 
 #include "platform/Fonts.h"
 #include "platform/Twips.h"
+#include "windows/ArticleListBox.h"
 #include "windows/Definition.h"
-#include "windows/ListBox.h"
 
 #include <QIcon>
 #include <QLabel>
@@ -18,7 +18,7 @@ struct Form3Definition {
     static constexpr int ClientWidth = 7416;
     static constexpr int ClientHeight = 4176;
 
-    ListBox* List1 = nullptr;
+    ArticleListBox* List1 = nullptr;
     QPushButton* Command1 = nullptr;
     QPushButton* Command2 = nullptr;
     QPushButton* Command3 = nullptr;
@@ -30,9 +30,10 @@ struct Form3Definition {
         form->setWindowIcon(QIcon(QStringLiteral(":/pictures/moon-crescent.svg")));
         form->setFont(dialogFont());
 
-        // Unsorted: rows stay where they are added or inserted.
-        List1 = new ListBox(form);
-        List1->setSortingEnabled(false);
+        // Unsorted: rows stay in the order the listing placed them. The rows are wider than the list, and
+        // their titles are the point: no horizontal scroll bar, as in the FAQ list.
+        List1 = new ArticleListBox(form);
+        List1->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
         placeControl(List1, 108, 132, 5532, 3672);
         // Named after the collection in the caption: "Notice Board articles".
         QObject::connect(form, &QWidget::windowTitleChanged, List1, [list = List1](const QString& title) {

@@ -31,22 +31,27 @@ void Form3::load() {
     if (noticeBoard)
         m_ui.Command3->hide();
     const double period = noticeBoard ? m_state.settings.NoticePeriod : m_state.settings.NewsPeriod;
-    const std::optional<QList<ArticleRow>> rows =
-        articleRows(m_directory, recentSince(m_services.clock.now(), period));
-    if (!rows) {
+    std::optional<ArticleListing> listing =
+        listArticles(m_directory, recentSince(m_services.clock.now(), period));
+    if (!listing) {
         m_services.dialogs.message(this, directoryNotFound(m_directory));
         return;
     }
-    showRows(*rows);
-    m_ui.Label1->setText(recentCountText(period, rows->size()));
+    m_ui.List1->setListing(std::move(*listing));
+    m_ui.Label1->setText(recentCountText(period, m_ui.List1->count()));
+    reportIncomplete();
 }
 
-void Form3::showRows(const QList<ArticleRow>& rows) {
-    m_ui.List1->addRows(rows);
+void Form3::reportIncomplete() {
+    if (!m_ui.List1->rows().incomplete())
+        return;
+    // Said once the rows and the count stand, so that the user sees what the message is about.
+    m_services.dialogs.message(this, u"Directory "_s + m_directory +
+                                         u" could not be read completely - the list may be incomplete"_s);
 }
 
 QString Form3::selectedFileName() const {
-    return ListBox::fileName(m_ui.List1->selectedRow());
+    return m_ui.List1->fileName(m_ui.List1->selectedRow());
 }
 
 void Form3::displayFullText() {
@@ -56,15 +61,16 @@ void Form3::displayFullText() {
 void Form3::listAllArticles() {
     BusyPointer busy(this);
     m_ui.List1->clear();
-    const std::optional<QList<ArticleRow>> rows = articleRows(m_directory, QDateTime());
-    if (!rows) {
+    std::optional<ArticleListing> listing = listArticles(m_directory, QDateTime());
+    if (!listing) {
         busy.release();
         m_services.dialogs.message(this, directoryNotFound(m_directory, true));
         return;
     }
-    showRows(*rows);
+    m_ui.List1->setListing(std::move(*listing));
     busy.release();
-    m_ui.Label1->setText(totalCountText(rows->size()));
+    m_ui.Label1->setText(totalCountText(m_ui.List1->count()));
+    reportIncomplete();
 }
 
 void Form3::printArticle() {

@@ -3,7 +3,7 @@
 // Form3 (PBK1-2): the article list window.
 
 #include "app/AppState.h"
-#include "core/ArticleRows.h"
+#include "core/ArticleListing.h"
 #include "platform/Services.h"
 #include "windows/PBK1-2-def.h"
 
@@ -36,7 +36,8 @@ public:
     void printArticle();
 
 private:
-    void showRows(const QList<ArticleRow>& rows);
+    // Says so when the rows just shown may lack articles the server did not name.
+    void reportIncomplete();
     // The file name of the selected row; the empty text when no row is selected.
     QString selectedFileName() const;
 

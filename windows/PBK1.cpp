@@ -14,11 +14,16 @@ using namespace Qt::StringLiterals;
 namespace pbk {
 
 Form1::Form1(AppState& state, Services& services, WindowDirector& director, QWidget* parent)
+    : Form1(state, services, director, std::make_unique<ThreadedStampLookup>(), parent) {}
+
+Form1::Form1(AppState& state, Services& services, WindowDirector& director,
+             std::unique_ptr<StampLookup> lookup, QWidget* parent)
     : QWidget(parent)
     , m_state(state)
     , m_services(services)
     , m_director(director)
-    , m_watch(state.LatestNewsStamp) {
+    , m_lookup(std::move(lookup))
+    , m_watch(state.LatestNewsStamp, *m_lookup) {
     m_ui.setup(this);
     pressButtonsWithReturn(this);
     showFocusFromTheStart(this);
@@ -79,7 +84,7 @@ void Form1::openList(const QString& title, const QString& directory, const QStri
         m_services.dialogs.message(this, failure);
         return;
     }
-    // A list window that is not open reads every article while it loads.
+    // A list window that is not open dates every article while it loads.
     BusyPointer busy(this);
     (m_director.*show)(title, directory);
 }

@@ -55,6 +55,7 @@
 #include <QWidget>
 
 #include <functional>
+#include <memory>
 #include <vector>
 
 namespace pbk {
@@ -66,6 +67,9 @@ class Form1 : public QWidget, private UpdateAlerts {
     Q_OBJECT
 public:
     Form1(AppState& state, Services& services, WindowDirector& director, QWidget* parent = nullptr);
+    // With the update watch's stamps looked up by lookup instead of on a worker thread of the window's own.
+    Form1(AppState& state, Services& services, WindowDirector& director, std::unique_ptr<StampLookup> lookup,
+          QWidget* parent = nullptr);
 
     const Form1Definition& controls() const { return m_ui; }
 
@@ -114,6 +118,8 @@ private:
     WindowDirector& m_director;
     Form1Definition m_ui;
     std::vector<Command> m_commands;
+    // Before the watch, which answers through it.
+    std::unique_ptr<StampLookup> m_lookup;
     UpdateWatch m_watch;
 };
 

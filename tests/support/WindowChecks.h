@@ -6,6 +6,7 @@
 
 #include "platform/PlainText.h"
 #include "platform/Twips.h"
+#include "windows/ArticleListBox.h"
 #include "windows/ListBox.h"
 
 #include <QApplication>
@@ -49,6 +50,13 @@ inline QStringList listedNames(const QListWidget* list) {
     QStringList names;
     for (int i = 0; i < list->count(); ++i)
         names.append(ListBox::fileName(list->item(i)));
+    return names;
+}
+
+inline QStringList listedNames(const ArticleListBox* list) {
+    QStringList names;
+    for (int i = 0; i < list->count(); ++i)
+        names.append(list->fileName(i));
     return names;
 }
 

@@ -1,0 +1,36 @@
+#pragma once
+
+#include "windows/ArticleListModel.h"
+
+#include <QListView>
+
+namespace pbk {
+
+// The article list windows' list box: a view of an ArticleListModel, which it owns, so that only the
+// rows it shows read their titles. The list box operations the windows use (count, a row's text and
+// file, the selected row) are the model's, by row number.
+class ArticleListBox : public QListView {
+public:
+    explicit ArticleListBox(QWidget* parent);
+
+    ArticleListModel& rows() { return m_rows; }
+    const ArticleListModel& rows() const { return m_rows; }
+
+    // Shows the listing's rows, laid out at once, so that the next paint draws them rather than an empty
+    // list while the view's own layout waits for its turn.
+    void setListing(ArticleListing listing);
+    void clear() { m_rows.clear(); }
+    int count() const { return m_rows.rowCount(); }
+    QString rowText(int row) const { return m_rows.rowText(row); }
+    QString fileName(int row) const { return m_rows.fileName(row); }
+
+    // The selected row; -1 when none is.
+    int selectedRow() const;
+    // Makes the row current and selected, as a click on it does.
+    void setCurrentRow(int row);
+
+private:
+    ArticleListModel m_rows;
+};
+
+} // namespace pbk
