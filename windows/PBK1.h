@@ -20,6 +20,7 @@
 //   ListWindow                      what Form3 and Form7 share: set-up, print, missing directory
 //   PrintMessages                   how a window words a print's outcome
 //   ListBox, TextBox, Definition    the list boxes, the text box, naming a definition's controls
+//   ArticleListBox, ArticleListModel  Form3's list: rows dated at once, each title read when first shown
 //
 // How they fit together:
 //
@@ -37,7 +38,8 @@
 //                     the windows in turn)
 //
 // The direct calls from windows to platform/, past core:
-//   Form1         the service tests: canOpenForReading, listTextFiles, canOpenForAppending
+//   Form1         the service tests: canOpenForReading, listTextFiles, canOpenForAppending; the help
+//                 viewer's late failure
 //   Form2, Form4  the line-end helpers withLineFeeds, withCrLf on the text they show
 //   Form4         readTextFile, modificationTime and printFile on the file it shows
 //   Form5         canOpenForReading before it opens the feedback file for viewing
