@@ -197,8 +197,10 @@ int openForWriting(const NativePath& path, int flags, bool create, int* error) {
 
 bool readWholeFile(int fd, QByteArray& bytes, int* error, qint64 expected, qint64 largest) {
     bytes.clear();
-    // One more byte than expected, so that one read takes the whole file where it is that long.
-    qint64 piece = std::min<qint64>(std::max<qint64>(expected + 1, 4096), largest + 1);
+    // One more byte than expected, so that one read takes the whole file where it is that long; never
+    // more than one byte past the largest (and no sum that overflows for a status that claims the most).
+    qint64 piece = expected >= largest ? largest + 1 : std::max<qint64>(expected + 1, 4096);
+    piece = std::min(piece, largest + 1);
     for (;;) {
         if (bytes.size() > largest) {
             *error = EFBIG;
@@ -235,6 +237,18 @@ bool serverStatus(int fd, struct stat& status, int* error) {
         return true;
     *error = errno;
     return false;
+}
+
+bool readFromServer(int fd, QByteArray& bytes, struct stat& status, int* error) {
+    if (!serverStatus(fd, status, error))
+        return false;
+    // A share client (a FUSE or a kernel SMB mount) reads through the page cache, which may still hold
+    // what it read before another workstation wrote: dropping the file's clean pages sends the next read
+    // to the server. O_DIRECT would do it too, but it wants aligned buffers and offsets and is refused
+    // outright by some file systems (tmpfs) and FUSE clients; where this advice does nothing, the read is
+    // what it was without it.
+    ::posix_fadvise(fd, 0, 0, POSIX_FADV_DONTNEED);
+    return readWholeFile(fd, bytes, error, qint64(status.st_size));
 }
 
 void removeIfStill(const NativePath& path, int fd) {
