@@ -197,24 +197,25 @@ int openForWriting(const NativePath& path, int flags, bool create, int* error) {
 
 bool readWholeFile(int fd, QByteArray& bytes, int* error, qint64 expected, qint64 largest) {
     bytes.clear();
-    // One more byte than expected, so that one read takes the whole file where it is that long; never
-    // more than one byte past the largest (and no sum that overflows for a status that claims the most).
-    qint64 piece = expected >= largest ? largest + 1 : std::max<qint64>(expected + 1, 4096);
-    piece = std::min(piece, largest + 1);
+    // One more byte than expected, so that one read takes the whole file where it is that long; never more
+    // than one byte past the largest, and a status that claims more than kFirstReadMost is not taken at
+    // its word (nor summed into an overflow): the rest comes in pieces, as for a file that grew.
+    constexpr qint64 kFirstReadMost = qint64(256) * 1024 * 1024;
+    const qint64 piece = std::min(std::max<qint64>(std::min(expected, kFirstReadMost), 4095), largest) + 1;
     for (;;) {
         if (bytes.size() > largest) {
             *error = EFBIG;
             return false;
         }
         const qsizetype old = bytes.size();
-        bytes.resize(old + qsizetype(piece));
-        const ssize_t got = readSomeAt(fd, bytes.data() + old, qsizetype(piece), off_t(old), *error);
+        const qint64 size = bytes.isEmpty() ? piece : qint64(64) * 1024;
+        bytes.resize(old + qsizetype(size));
+        const ssize_t got = readSomeAt(fd, bytes.data() + old, qsizetype(size), off_t(old), *error);
         bytes.resize(old + std::max<ssize_t>(got, 0));
         if (got < 0)
             return false;
         if (got == 0)
             return true;
-        piece = qint64(64) * 1024;
     }
 }
 

@@ -448,6 +448,8 @@ void TestArticleUpdate::writeFaultsLeaveTheFileAsItWas_data() {
         << u"size limit in place"_s << int(ReplaceOutcome::WriteFailed) << EFBIG;
     QTest::newRow("size limit below the file's own length, in place")
         << u"size limit below"_s << int(ReplaceOutcome::WriteFailed) << EFBIG;
+    QTest::newRow("size limit below the file's own length, a shorter text in place")
+        << u"size limit shorter"_s << int(ReplaceOutcome::WriteFailed) << EFBIG;
     QTest::newRow("a directory in the file's place")
         << u"directory"_s << int(ReplaceOutcome::CannotOpen) << EISDIR;
     QTest::newRow("a dangling link in the file's place: nothing created")
@@ -465,8 +467,15 @@ void TestArticleUpdate::writeFaultsLeaveTheFileAsItWas() {
     QFETCH(int, result);
     QFETCH(int, error);
     SharedFolder folder;
-    const QString path = test::writeFile(folder.path(kName), kArticle);
+    // Where the administrator cut the text short, the new text, shorter than the old, is still longer than
+    // the size limit: refused before it goes over the old text, which a write from the file's start would
+    // otherwise cut off at the limit.
+    const bool shorter = fault == u"size limit shorter"_s;
+    const QByteArray article = shorter ? QByteArray(6, ' ') + QByteArray(290, 'a') + "\r\n" : kArticle;
+    const QString path = test::writeFile(folder.path(kName), article);
     const TextDocument loaded = load(path);
+    const QString displayText =
+        shorter ? path + u"\r\n"_s + QString(100, u'b') + u"\r\n"_s : articleDisplayText(path, loaded.lines);
     // Where a link takes the file's place, its target holds what was loaded, time and all, so that only
     // the link can stop the write.
     const QString target = folder.path(u"elsewhere.txt"_s);
@@ -476,7 +485,9 @@ void TestArticleUpdate::writeFaultsLeaveTheFileAsItWas() {
         if (fault != u"size limit"_s)
             QCOMPARE(::link(native(path).constData(), native(folder.path(u"second name.txt"_s)).constData()),
                      0);
-        limits.fileSizeLimit = fault == u"size limit below"_s ? kArticle.size() / 2 : kArticle.size() + 5;
+        limits.fileSizeLimit = fault == u"size limit below"_s ? kArticle.size() / 2
+                               : shorter                      ? 120
+                                                              : kArticle.size() + 5;
     } else if (fault == u"directory"_s) {
         QVERIFY(QFile::remove(path));
         QVERIFY(QDir().mkdir(path));
@@ -497,7 +508,10 @@ void TestArticleUpdate::writeFaultsLeaveTheFileAsItWas() {
 
     const int exitCode = test::runInChild(
         [&] {
-            const ReplaceOutcome outcome = update(path, loaded, std::chrono::milliseconds(300)).replace;
+            const ReplaceOutcome outcome =
+                updateArticle(NativePath(path), displayText, u"Ann Admin"_s, kNow, loaded.encoding,
+                              loaded.identity, std::chrono::milliseconds(300))
+                    .replace;
             if (outcome.replaced())
                 return 1;
             return outcome.result == result && outcome.error == systemError(error) ? 0 : 2;
@@ -510,9 +524,9 @@ void TestArticleUpdate::writeFaultsLeaveTheFileAsItWas() {
     if (fault == u"directory"_s)
         QVERIFY(QDir(path).isEmpty());
     else if (fault != u"dangling link"_s)
-        QCOMPARE(test::readBytes(path), kArticle);
+        QCOMPARE(test::readBytes(path), article);
     if (fault.startsWith(u"size limit"_s))
-        QCOMPARE(statOf(path).st_size, off_t(kArticle.size()));
+        QCOMPARE(statOf(path).st_size, off_t(article.size()));
 }
 
 void TestArticleUpdate::honoursTheSharesPermissions_data() {
