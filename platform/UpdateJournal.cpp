@@ -354,8 +354,17 @@ bool UpdateJournal::recoverLeftBehind(int fd) {
     bool putBack = false;
     const QMap<QByteArray, JournalFiles> found = journalsIn(m_folder, keyOf(encoded) + '-');
     for (auto it = found.begin(); it != found.end(); ++it) {
-        if (it.key() == own)
+        if (it.key() == own) {
+            // An earlier update by this very process whose old text could not be put back (the file was
+            // left part-written): its undo file is put right now, before it would be written over. The
+            // note is this update's own.
+            JournalFiles undoOnly{QByteArray(), it.value().undo};
+            const std::optional<JournalEntry> undo =
+                undoOnly.undo.isEmpty() ? std::nullopt : readJournal(undoOnly.undo, kUndoHeading);
+            if (undo && undo->path == encoded)
+                putBack = settle({std::nullopt, undo, encoded}, undoOnly, fd) == PutRight::PutBack || putBack;
             continue;
+        }
         const std::optional<LeftBehind> left = leftBehind(it.value());
         if (!left || left->path != encoded)
             continue;
