@@ -247,7 +247,7 @@ QByteArray temporaryNameFor(const QByteArray& name) {
     QByteArray letters;
     for (int i = 0; i < 6; ++i)
         letters.append(kLetters[QRandomGenerator::system()->bounded(int(sizeof kLetters - 1))]);
-    const QByteArray plain = '.' + name + '.' + letters;
+    QByteArray plain = '.' + name + '.' + letters;
     // The lock beside the file names itself the same way when its name would not fit.
     if (plain.size() <= NAME_MAX)
         return plain;
