@@ -248,7 +248,7 @@ QByteArray temporaryNameFor(const QByteArray& name) {
     for (int i = 0; i < 6; ++i)
         letters.append(kLetters[QRandomGenerator::system()->bounded(int(sizeof kLetters - 1))]);
     QByteArray plain = '.' + name + '.' + letters;
-    // The lock beside the file names itself the same way when its name would not fit.
+    // A digest of the whole name stands in for a name too long to take a dot and six letters more.
     if (plain.size() <= NAME_MAX)
         return plain;
     return '.' + QCryptographicHash::hash(name, QCryptographicHash::Sha256).toHex().left(32) + '.' + letters;

@@ -456,6 +456,8 @@ void TestArticleUpdate::writeFaultsLeaveTheFileAsItWas_data() {
         << u"size limit below"_s << int(ReplaceOutcome::WriteFailed) << EFBIG;
     QTest::newRow("size limit below the file's own length, a shorter text in place")
         << u"size limit shorter"_s << int(ReplaceOutcome::WriteFailed) << EFBIG;
+    QTest::newRow("in place, with a state folder that another user owns: no old text kept, none touched")
+        << u"foreign state folder"_s << int(ReplaceOutcome::WriteFailed) << EACCES;
     QTest::newRow("a directory in the file's place")
         << u"directory"_s << int(ReplaceOutcome::CannotOpen) << EISDIR;
     QTest::newRow("a dangling link in the file's place: nothing created")
@@ -487,6 +489,7 @@ void TestArticleUpdate::writeFaultsLeaveTheFileAsItWas() {
     const QString target = folder.path(u"elsewhere.txt"_s);
     test::ChildLimits limits;
     QProcess holder;
+    QTemporaryDir foreignState;
     if (fault.startsWith(u"size limit"_s)) {
         if (fault != u"size limit"_s)
             QCOMPARE(::link(native(path).constData(), native(folder.path(u"second name.txt"_s)).constData()),
@@ -494,6 +497,11 @@ void TestArticleUpdate::writeFaultsLeaveTheFileAsItWas() {
         limits.fileSizeLimit = fault == u"size limit below"_s ? kArticle.size() / 2
                                : shorter                      ? 120
                                                               : kArticle.size() + 5;
+    } else if (fault == u"foreign state folder"_s) {
+        QCOMPARE(::link(native(path).constData(), native(folder.path(u"second name.txt"_s)).constData()), 0);
+        QVERIFY(QDir().mkpath(foreignState.filePath(u"pelbrook"_s)));
+        QCOMPARE(::chown(native(foreignState.filePath(u"pelbrook"_s)).constData(), nobodyUid(), uid_t(-1)),
+                 0);
     } else if (fault == u"directory"_s) {
         QVERIFY(QFile::remove(path));
         QVERIFY(QDir().mkdir(path));
@@ -514,6 +522,8 @@ void TestArticleUpdate::writeFaultsLeaveTheFileAsItWas() {
 
     const int exitCode = test::runInChild(
         [&] {
+            if (fault == u"foreign state folder"_s)
+                qputenv("XDG_STATE_HOME", native(foreignState.path()));
             const ReplaceOutcome outcome =
                 updateArticle(NativePath(path), displayText, u"Ann Admin"_s, kNow, loaded.encoding,
                               loaded.identity, std::chrono::milliseconds(300))
