@@ -11,7 +11,9 @@
 #include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/vfs.h>
 #include <sys/xattr.h>
+#include <thread>
 
 using namespace Qt::StringLiterals;
 
@@ -40,6 +42,17 @@ bool listsNoAttributes(int error) {
     return error == ENOTSUP || error == EOPNOTSUPP || error == EIO;
 }
 
+// A FUSE file system is not asked for the file's extended attributes at all: the share clients among
+// them (smbnetfs) keep none they could show, and end their connection to the server on the request, so
+// that the next call (the temporary file's creation) and other programs' reads on the same mount fail.
+// A FUSE file system that does keep attributes loses them to a rename; that is the price of a rename
+// that works on the share clients in use.
+bool isFuse(int fd) {
+    constexpr decltype(statfs::f_type) kFuseMagic = 0x65735546;
+    struct statfs fs {};
+    return ::fstatfs(fd, &fs) == 0 && fs.f_type == kFuseMagic;
+}
+
 // The rename makes a new inode under this one name: only right when that is all the file is.
 bool renameKeepsEverything(const NativePath& path, int fd, const struct stat& st) {
     if (st.st_nlink != 1)
@@ -49,12 +62,29 @@ bool renameKeepsEverything(const NativePath& path, int fd, const struct stat& st
     if (::lstat(path.encoded().constData(), &named) != 0 || named.st_dev != st.st_dev ||
         named.st_ino != st.st_ino)
         return false;
+    if (isFuse(fd))
+        return true;
     // ACLs are extended attributes too.
     const ssize_t attributes = ::flistxattr(fd, nullptr, 0);
     return attributes == 0 || (attributes < 0 && listsNoAttributes(errno));
 }
 
 enum class Rename { Done, NotPossible, Failed };
+
+// Removes the temporary file that was not renamed. A share client may pass the close of a file on to the
+// server only after close() has returned, and the server keeps a file that is still open when it is
+// removed (smbnetfs answers the removal all the same): it is looked for again, and removed again, for a
+// moment.
+void removeTemporaryFile(const QByteArray& temporary) {
+    using namespace std::chrono_literals;
+    const auto giveUp = std::chrono::steady_clock::now() + 2s;
+    struct stat st {};
+    while (::unlink(temporary.constData()) == 0 || errno != ENOENT) {
+        if (::lstat(temporary.constData(), &st) != 0 || std::chrono::steady_clock::now() >= giveUp)
+            return;
+        std::this_thread::sleep_for(25ms);
+    }
+}
 
 // Writes bytes into the journal's temporary file beside the file, gives it the old file's owner, group
 // and mode, syncs it and renames it over the file. NotPossible, with nothing changed, where the directory
@@ -72,7 +102,7 @@ Rename renameOver(const NativePath& path, const struct stat& old, QByteArrayView
     const auto cleanUp = qScopeGuard([&] {
         file.reset();
         if (!renamed)
-            ::unlink(temporary.constData());
+            removeTemporaryFile(temporary);
     });
     // Only root may give a file away; a member of its group may still keep the group. A change of owner
     // clears the set-id bits, so the mode comes last. What the new file ends up with is checked.

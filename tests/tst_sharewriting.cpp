@@ -48,6 +48,7 @@ private slots:
     void feedbackButtonOpensTheWindow();
     void twoWorkstationsAppendingKeepEveryRecordWhole();
     void updateSoonAfterOpeningWhileOthersAppendLosesNothing();
+    void updatesLeaveTheMountWorkingForOthers();
 
 private:
     // Opens the article through workstation 0 as an administrator, adds a line at its end and clicks
@@ -242,6 +243,33 @@ void TestShareWriting::updateSoonAfterOpeningWhileOthersAppendLosesNothing() {
              QString());
     QCOMPARE(updates, counts.captured(1).toInt());
     QCOMPARE(filesIn(folder.onServer(u"comments"_s)), QStringList{u"feedback.txt"_s});
+}
+
+// An update asks the share client nothing that makes it drop its connection to the server: another
+// program reading a file on the same mount again and again while ten updates are made never fails.
+void TestShareWriting::updatesLeaveTheMountWorkingForOthers() {
+    test::ShareFolder folder(m_share, u"mount kept"_s);
+    folder.writeOnServer(u"news/"_s + kArticleName, kArticle);
+    folder.writeOnServer(u"news/canteen notice.txt"_s, "Canteen closed on Friday\r\n");
+    QProcess reader;
+    reader.start(u"sh"_s, {u"-c"_s, u"while read -r _; do cat \"$0\" >/dev/null 2>&1 || echo failed; done"_s,
+                           folder.onMount(0, u"news/canteen notice.txt"_s)});
+    QVERIFY(reader.waitForStarted());
+    const NativePath article(folder.onMount(0, u"news/"_s + kArticleName));
+    for (int round = 0; round < 10; ++round) {
+        const std::optional<TextDocument> loaded = readTextFile(article);
+        QVERIFY(loaded);
+        QVERIFY(pbk::updateArticle(article, articleDisplayText(article.path(), loaded->lines), u"Ann Admin"_s,
+                                   kNow, loaded->encoding, loaded->identity)
+                    .replace.replaced());
+        // The reader reads once for each line it is given, a hundred times an update.
+        reader.write(QByteArray(100, '\n'));
+    }
+    reader.closeWriteChannel();
+    QVERIFY(reader.waitForFinished(120000));
+    QCOMPARE(reader.readAll().count("failed"), 0);
+    // smbnetfs passes the removal of a temporary file on to the server only once it has closed it there.
+    QTRY_COMPARE(filesIn(folder.onServer(u"news"_s)), (QStringList{u"canteen notice.txt"_s, kArticleName}));
 }
 
 QTEST_MAIN(TestShareWriting)
