@@ -1,9 +1,11 @@
 #include "app/Startup.h"
 
 #include "app/PathSettings.h"
+#include "core/ArticleUpdate.h"
 #include "core/FileStamp.h"
 #include "platform/BusyPointer.h"
 #include "platform/Twips.h"
+#include "platform/UpdateJournal.h"
 #include "windows/PBK1.h"
 #include "windows/WindowDirector.h"
 
@@ -32,6 +34,13 @@ std::unique_ptr<Form1> Startup::run(SingleInstance& instance, const QString& pro
         m_services.dialogs.message(form.get(), u"No PBK.INI file found - assuming defaults"_s);
     }
     resolveNetworkPaths(m_state.settings, mounts, gvfsDirectory(environment));
+
+    // Updates that a killed copy of the program left part-written are put right before anything else
+    // reads the files; this costs one look at the state folder when there are none.
+    if (const QStringList putBack = recoverInterruptedUpdates(); !putBack.isEmpty()) {
+        busy.release();
+        m_services.dialogs.message(form.get(), interruptedUpdatesMessage(putBack));
+    }
 
     // An unreadable news file leaves the stamp empty: "Latest news: " alone, and no update alert.
     m_state.LatestNewsStamp = fileStamp(m_state.settings.TodayFile);

@@ -14,7 +14,8 @@ class Form1;
 class WindowDirector;
 
 // The main window's load step, which is the program's whole start-up: refuse a second copy, place the
-// main window, read the configuration, take the news stamp, open the status panel when asked, read the
+// main window, read the configuration, put back the text of files whose update was cut off (and say so),
+// take the news stamp, open the status panel when asked, read the
 // user's name and access, write the status lines and caption, and arm the timers.
 class Startup {
 public:

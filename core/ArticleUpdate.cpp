@@ -21,6 +21,13 @@ QString rewrittenArticle(const QString& displayText, const QString& fullName, co
     return body + u"\r\n"_s + updateStamp(fullName, now) + u"\r\n"_s;
 }
 
+QString interruptedUpdatesMessage(const QStringList& files) {
+    QStringList lines;
+    for (const QString& file : files)
+        lines.append(u"An update of "_s + file + u" was interrupted - its earlier text has been put back"_s);
+    return lines.join(u'\n');
+}
+
 UpdateOutcome updateArticle(const NativePath& path, const QString& displayText, const QString& fullName,
                             const QDateTime& now, TextEncoding encoding,
                             const std::optional<FileIdentity>& loaded, std::chrono::milliseconds wait) {

@@ -22,6 +22,10 @@ QString updateStamp(const QString& fullName, const QDateTime& now);
 // the stamp.
 QString rewrittenArticle(const QString& displayText, const QString& fullName, const QDateTime& now);
 
+// What the administrator is told when updates that were cut off part-way (the program killed, the machine
+// stopped) have had the earlier text of these files put back: one line each, in one message.
+QString interruptedUpdatesMessage(const QStringList& files);
+
 struct UpdateOutcome {
     ReplaceOutcome replace;             // what became of the file (replace.replaced(): it was rewritten)
     std::optional<TextDocument> reread; // the rewritten file as read back; nullopt when it cannot be

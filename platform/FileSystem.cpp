@@ -219,22 +219,25 @@ int openForWriting(const NativePath& path, int flags, bool create, int* error) {
 
 bool readWholeFile(int fd, QByteArray& bytes, int* error, qint64 expected, qint64 largest) {
     bytes.clear();
-    // One more byte than expected, so that one read takes the whole file where it is that long.
-    qint64 piece = std::min<qint64>(std::max<qint64>(expected + 1, 4096), largest + 1);
+    // One more byte than expected, so that one read takes the whole file where it is that long; never more
+    // than one byte past the largest, and a status that claims more than kFirstReadMost is not taken at
+    // its word (nor summed into an overflow): the rest comes in pieces, as for a file that grew.
+    constexpr qint64 kFirstReadMost = qint64(256) * 1024 * 1024;
+    const qint64 piece = std::min(std::max<qint64>(std::min(expected, kFirstReadMost), 4095), largest) + 1;
     for (;;) {
         if (bytes.size() > largest) {
             *error = EFBIG;
             return false;
         }
         const qsizetype old = bytes.size();
-        bytes.resize(old + qsizetype(piece));
-        const ssize_t got = readSomeAt(fd, bytes.data() + old, qsizetype(piece), off_t(old), *error);
+        const qint64 size = bytes.isEmpty() ? piece : qint64(64) * 1024;
+        bytes.resize(old + qsizetype(size));
+        const ssize_t got = readSomeAt(fd, bytes.data() + old, qsizetype(size), off_t(old), *error);
         bytes.resize(old + std::max<ssize_t>(got, 0));
         if (got < 0)
             return false;
         if (got == 0)
             return true;
-        piece = qint64(64) * 1024;
     }
 }
 
@@ -257,6 +260,18 @@ bool serverStatus(int fd, struct stat& status, int* error) {
         return true;
     *error = errno;
     return false;
+}
+
+bool readFromServer(int fd, QByteArray& bytes, struct stat& status, int* error) {
+    if (!serverStatus(fd, status, error))
+        return false;
+    // A share client (a FUSE or a kernel SMB mount) reads through the page cache, which may still hold
+    // what it read before another workstation wrote: dropping the file's clean pages sends the next read
+    // to the server. O_DIRECT would do it too, but it wants aligned buffers and offsets and is refused
+    // outright by some file systems (tmpfs) and FUSE clients; where this advice does nothing, the read is
+    // what it was without it.
+    ::posix_fadvise(fd, 0, 0, POSIX_FADV_DONTNEED);
+    return readWholeFile(fd, bytes, error, qint64(status.st_size));
 }
 
 void removeIfStill(const NativePath& path, int fd) {

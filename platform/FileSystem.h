@@ -103,6 +103,13 @@ bool readWholeFile(int fd, QByteArray& bytes, int* error, qint64 expected = 0,
 // gives where that cannot be asked. False with error set when neither answers.
 bool serverStatus(int fd, struct stat& status, int* error);
 
+// Reads an open file whole as its file server has it now, for a writer that holds the file's lock and
+// compares what is there with what it expects: status receives the length and identity as the server has
+// them (serverStatus()), which also brings the client's idea of the file's end up to date, and the
+// client's cached pages of the file are dropped before the read, so that the bytes come from the server
+// as well. False with error set when the status or a read fails.
+bool readFromServer(int fd, QByteArray& bytes, struct stat& status, int* error);
+
 // Removes the file at path when it is still the open file fd (a file made for a write that did not
 // happen), and leaves alone whatever another writer has put there since.
 void removeIfStill(const NativePath& path, int fd);

@@ -2,15 +2,18 @@
 
 #include "platform/Fd.h"
 #include "platform/FileSystem.h"
+#include "platform/UpdateJournal.h"
 
 #include <QFile>
 #include <QScopeGuard>
 
 #include <cerrno>
-#include <cstdlib>
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/vfs.h>
 #include <sys/xattr.h>
+#include <thread>
 
 using namespace Qt::StringLiterals;
 
@@ -31,6 +34,25 @@ QString directoryOf(const QString& path) {
     return slash > 0 ? path.left(slash) : (slash == 0 ? u"/"_s : u"."_s);
 }
 
+// True when the file system says it cannot list the file's extended attributes, so that it keeps none:
+// ENOTSUP from a file system without them, and EIO, which FUSE share clients (smbnetfs) answer for a
+// request they cannot pass on to the server. A file system that failed the listing for want of a disk
+// fails the write after it as well.
+bool listsNoAttributes(int error) {
+    return error == ENOTSUP || error == EOPNOTSUPP || error == EIO;
+}
+
+// A FUSE file system is not asked for the file's extended attributes at all: the share clients among
+// them (smbnetfs) keep none they could show, and end their connection to the server on the request, so
+// that the next call (the temporary file's creation) and other programs' reads on the same mount fail.
+// A FUSE file system that does keep attributes loses them to a rename; that is the price of a rename
+// that works on the share clients in use.
+bool isFuse(int fd) {
+    constexpr decltype(statfs::f_type) kFuseMagic = 0x65735546;
+    struct statfs fs {};
+    return ::fstatfs(fd, &fs) == 0 && fs.f_type == kFuseMagic;
+}
+
 // The rename makes a new inode under this one name: only right when that is all the file is.
 bool renameKeepsEverything(const NativePath& path, int fd, const struct stat& st) {
     if (st.st_nlink != 1)
@@ -40,22 +62,39 @@ bool renameKeepsEverything(const NativePath& path, int fd, const struct stat& st
     if (::lstat(path.encoded().constData(), &named) != 0 || named.st_dev != st.st_dev ||
         named.st_ino != st.st_ino)
         return false;
+    if (isFuse(fd))
+        return true;
     // ACLs are extended attributes too.
     const ssize_t attributes = ::flistxattr(fd, nullptr, 0);
-    return attributes == 0 || (attributes < 0 && errno == ENOTSUP);
+    return attributes == 0 || (attributes < 0 && listsNoAttributes(errno));
 }
 
 enum class Rename { Done, NotPossible, Failed };
 
-// Writes bytes into a temporary file beside the file, gives it the old file's owner, group and mode,
-// syncs it and renames it over the file. NotPossible, with nothing changed, where the directory takes no
-// new file, the owner or mode cannot be kept, or the file server refuses the rename (as SMB does for a
-// file another client holds open).
-Rename renameOver(const NativePath& path, const struct stat& old, QByteArrayView bytes, int& error) {
-    const QString& local = path.path();
-    const qsizetype slash = local.lastIndexOf(u'/');
-    QByteArray temporary = QFile::encodeName(local.left(slash + 1) + u'.' + local.mid(slash + 1)) + ".XXXXXX";
-    Fd file(::mkostemp(temporary.data(), O_CLOEXEC));
+// Removes the temporary file that was not renamed. A share client may pass the close of a file on to the
+// server only after close() has returned, and the server keeps a file that is still open when it is
+// removed (smbnetfs answers the removal all the same): it is looked for again, and removed again, for a
+// moment.
+void removeTemporaryFile(const QByteArray& temporary) {
+    using namespace std::chrono_literals;
+    const auto giveUp = std::chrono::steady_clock::now() + 2s;
+    struct stat st {};
+    while (::unlink(temporary.constData()) == 0 || errno != ENOENT) {
+        if (::lstat(temporary.constData(), &st) != 0 || std::chrono::steady_clock::now() >= giveUp)
+            return;
+        std::this_thread::sleep_for(25ms);
+    }
+}
+
+// Writes bytes into the journal's temporary file beside the file, gives it the old file's owner, group
+// and mode, syncs it and renames it over the file. NotPossible, with nothing changed, where the directory
+// takes no new file, the owner or mode cannot be kept, or the file server refuses the rename (as SMB does
+// for a file another client holds open).
+Rename renameOver(const NativePath& path, const struct stat& old, QByteArrayView bytes,
+                  const UpdateJournal& journal, int& error) {
+    const QByteArray& temporary = journal.temporaryPath();
+    int ignored = 0;
+    Fd file = openFile(temporary, O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600, &ignored);
     if (!file.isOpen())
         return Rename::NotPossible;
     const int fd = file.get();
@@ -63,7 +102,7 @@ Rename renameOver(const NativePath& path, const struct stat& old, QByteArrayView
     const auto cleanUp = qScopeGuard([&] {
         file.reset();
         if (!renamed)
-            ::unlink(temporary.constData());
+            removeTemporaryFile(temporary);
     });
     // Only root may give a file away; a member of its group may still keep the group. A change of owner
     // clears the set-id bits, so the mode comes last. What the new file ends up with is checked.
@@ -83,40 +122,67 @@ Rename renameOver(const NativePath& path, const struct stat& old, QByteArrayView
     }
     renamed = true;
     // The rename itself reaches the disk with the directory.
-    int ignored = 0;
-    const Fd directory =
-        openFile(QFile::encodeName(directoryOf(local)), O_RDONLY | O_DIRECTORY | O_CLOEXEC, 0, &ignored);
+    const Fd directory = openFile(QFile::encodeName(directoryOf(path.path())),
+                                  O_RDONLY | O_DIRECTORY | O_CLOEXEC, 0, &ignored);
     if (directory.isOpen())
         syncFile(directory.get(), ignored);
     return Rename::Done;
 }
 
-// Writes bytes over the open file, which holds old. The file first grows to the new length, so that a
-// full disk or a size limit refuses while every old byte is still in place; then the text goes over it,
-// the file is cut to length and synced. A failure after the growth puts the old text back.
-ReplaceOutcome writeInPlace(int fd, const QByteArray& old, QByteArrayView bytes) {
+// True when the file may grow to length bytes in this process: a size limit (RLIMIT_FSIZE) refuses a
+// write beyond it, and it is asked first, so that such a write is refused before any old byte is touched.
+bool mayGrowTo(qint64 length) {
+    rlimit limit{};
+    return ::getrlimit(RLIMIT_FSIZE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY ||
+           rlim_t(length) <= limit.rlim_cur;
+}
+
+// True when the open file holds exactly the old text, as its server has it.
+bool holds(int fd, const QByteArray& old) {
+    QByteArray now;
+    struct stat st {};
+    int ignored = 0;
+    return readFromServer(fd, now, st, &ignored) && now == old;
+}
+
+// Writes bytes over the open file, which holds old. The old text is first kept in the journal; then the
+// file grows to the new length, so that a full disk or a size limit refuses while every old byte is still
+// in place; then the text goes over it, the file is cut to length and synced. A failure after the growth
+// puts the old text back; should even that fail, the journal puts it back at the next start.
+ReplaceOutcome writeInPlace(int fd, const struct stat& st, const QByteArray& old, QByteArrayView bytes,
+                            UpdateJournal& journal) {
     int error = 0;
     int ignored = 0;
+    if (!mayGrowTo(qMax(bytes.size(), old.size())))
+        return replaceOutcome(ReplaceOutcome::WriteFailed, EFBIG);
+    if (!journal.keepOldText(st, old, bytes, error))
+        return replaceOutcome(ReplaceOutcome::WriteFailed, error);
     if (bytes.size() > old.size() &&
-        (!writeAllAt(fd, bytes.sliced(old.size()), off_t(old.size()), error) || !syncFile(fd, error)))
-        return replaceOutcome(truncateTo(fd, off_t(old.size()), ignored) ? ReplaceOutcome::WriteFailed
-                                                                         : ReplaceOutcome::Damaged,
-                              error);
+        (!writeAllAt(fd, bytes.sliced(old.size()), off_t(old.size()), error) || !syncFile(fd, error))) {
+        const bool restored = truncateTo(fd, off_t(old.size()), ignored) || holds(fd, old);
+        if (restored)
+            journal.dropOldText();
+        return replaceOutcome(restored ? ReplaceOutcome::WriteFailed : ReplaceOutcome::Damaged, error);
+    }
     if (writeAllAt(fd, bytes.first(qMin(old.size(), bytes.size())), 0, error) &&
-        truncateTo(fd, off_t(bytes.size()), error) && syncFile(fd, error))
+        truncateTo(fd, off_t(bytes.size()), error) && syncFile(fd, error)) {
+        journal.dropOldText();
         return replaceOutcome(ReplaceOutcome::Replaced);
-    const bool restored = writeAllAt(fd, old, 0, ignored) && truncateTo(fd, off_t(old.size()), ignored) &&
-                          syncFile(fd, ignored);
+    }
+    // What is there is said as it is: a put-back that failed may still have left the old text whole.
+    const bool restored = overwriteWhole(fd, old, ignored) || holds(fd, old);
+    if (restored)
+        journal.dropOldText();
     return replaceOutcome(restored ? ReplaceOutcome::WriteFailed : ReplaceOutcome::Damaged, error);
 }
 
 // Writes bytes as the file's whole text, by a rename where that keeps everything the file is, else in
 // place.
 ReplaceOutcome writeText(const NativePath& path, int fd, const struct stat& st, const QByteArray& old,
-                         QByteArrayView bytes, bool created) {
+                         QByteArrayView bytes, bool created, UpdateJournal& journal) {
     if (!created && renameKeepsEverything(path, fd, st)) {
         int error = 0;
-        switch (renameOver(path, st, bytes, error)) {
+        switch (renameOver(path, st, bytes, journal, error)) {
         case Rename::Done:
             return replaceOutcome(ReplaceOutcome::Replaced);
         case Rename::Failed:
@@ -125,13 +191,16 @@ ReplaceOutcome writeText(const NativePath& path, int fd, const struct stat& st, 
             break;
         }
     }
-    return writeInPlace(fd, old, bytes);
+    return writeInPlace(fd, st, old, bytes, journal);
 }
 
 } // namespace
 
 ReplaceOutcome replaceTextFile(const NativePath& path, QStringView text, TextEncoding encoding,
                                const std::optional<FileIdentity>& expected, std::chrono::milliseconds wait) {
+    // The journal's note is written before the lock is taken and goes after it is let go, so that an
+    // update cut off anywhere in between is found and put right.
+    UpdateJournal journal(path);
     // A file is created only where there was none when it was read.
     const LockedFile locked =
         openLocked(path, expected ? LockedOpen::Existing : LockedOpen::ExistingOrNew, wait);
@@ -139,18 +208,23 @@ ReplaceOutcome replaceTextFile(const NativePath& path, QStringView text, TextEnc
         return replaceOutcome(locked.error == EEXIST ? ReplaceOutcome::Changed : ReplaceOutcome::CannotOpen,
                               locked.error == EEXIST ? 0 : locked.error);
     const int fd = locked.file.get();
-    const struct stat& st = locked.status;
+    const bool restored = journal.recoverLeftBehind(fd);
 
+    // What the file holds is compared as its server has it, length and bytes: a share client's cache may
+    // not show what another workstation appended a moment ago, and writing over that would cut it off.
     ReplaceOutcome outcome;
     QByteArray old;
+    struct stat st {};
     int error = 0;
-    if (!readWholeFile(fd, old, &error, qint64(st.st_size))) {
+    if (!readFromServer(fd, old, st, &error)) {
         outcome = replaceOutcome(ReplaceOutcome::CannotOpen, error);
-    } else if (expected ? !sameContent(identityOf(old), *expected) : !old.isEmpty()) {
+    } else if (old.size() != qint64(st.st_size) ||
+               (expected ? !sameContent(identityOf(old), *expected) : !old.isEmpty())) {
         outcome = replaceOutcome(ReplaceOutcome::Changed);
     } else {
-        outcome = writeText(path, fd, st, old, encodeText(text, encoding), locked.created);
+        outcome = writeText(path, fd, st, old, encodeText(text, encoding), locked.created, journal);
     }
+    outcome.restored = restored;
     // A file made for a write that did not happen is taken away again, if it is still the one made.
     if (locked.created && !outcome.replaced())
         removeIfStill(path, fd);

@@ -23,6 +23,9 @@ struct ReplaceOutcome {
     };
     Result result = CannotOpen;
     QString error; // the system's text, for CannotOpen, WriteFailed and Damaged
+    // An earlier update of the file, cut off, had left it part-written: its earlier text was put back
+    // before anything else was done.
+    bool restored = false;
 
     bool replaced() const { return result == Replaced; }
 };
@@ -32,14 +35,18 @@ struct ReplaceOutcome {
 // is then created (never through a symbolic link; see openForWriting()). The whole write holds the file's
 // SharedLock, as every feedback append does, waiting for it at most `wait`.
 //
+// The file's length and bytes are compared as its file server has them (see readFromServer()).
+//
 // Where it can, the text goes into a temporary file beside it, which is synced and renamed over it, so a
 // failure part-way leaves the old file whole. Where a rename would lose something or is not possible (the
 // path is a link, the file has other hard links, an ACL or other extended attributes, an owner or mode
 // the new file cannot be given, a directory the user may not write, or a rename the file server refuses
 // because another client holds the file open), the file is written in place: it is first grown to its
 // new length, so that a full disk or a size limit refuses before any old byte is overwritten, then
-// written over, cut to length and synced; a failure after that puts the old text back. Every hard link,
-// the inode's owner, mode, ACLs and attributes then see the new text.
+// written over, cut to length and synced; a failure after that puts the old text back. Before the first
+// old byte is overwritten the old text is kept in the administrator's UpdateJournal, so that a process
+// killed part-way leaves it to be put back at the next start. Every hard link, the inode's owner, mode,
+// ACLs and attributes then see the new text.
 ReplaceOutcome replaceTextFile(const NativePath& path, QStringView text, TextEncoding encoding,
                                const std::optional<FileIdentity>& expected,
                                std::chrono::milliseconds wait = SharedLock::kDefaultWait);

@@ -4,8 +4,14 @@
 // and the stamp (and whatever others appended since), or say that it could not and leave the file alone:
 // it changed since it was read, or the others kept it locked past the wait. Prints "written N changed M
 // refused K"; exit code 0 when every update was one of those, and the last one wrote.
+//
+// With --once FILE BODY it updates FILE once, as the administrator's Update does after BODY was put in
+// the box under the path line, stamped "Updated by Updater: 05-Mar-26 14:07", and prints how it went; a
+// test kills it part-way. With --recover it does what the program's start does with updates that were cut
+// off, and prints the path of each file whose earlier text it put back.
 
 #include "core/ArticleUpdate.h"
+#include "platform/UpdateJournal.h"
 
 #include <QDateTime>
 #include <QString>
@@ -31,9 +37,28 @@ int fail(const char* why) {
 
 } // namespace
 
+int updateOnce(const pbk::NativePath& path, const QString& body) {
+    const std::optional<pbk::TextDocument> document = pbk::readTextFile(path);
+    if (!document)
+        return fail("the file cannot be read");
+    const QDateTime now(QDate(2026, 3, 5), QTime(14, 7, 42));
+    const pbk::UpdateOutcome outcome = pbk::updateArticle(path, path.path() + u"\r\n"_s + body, u"Updater"_s,
+                                                          now, document->encoding, document->identity);
+    std::printf("%s%s\n", outcome.replace.restored ? "put back, " : "",
+                outcome.replace.replaced() ? "updated" : qPrintable(outcome.replace.error));
+    return outcome.replace.replaced() ? 0 : 1;
+}
+
 int main(int argc, char** argv) {
+    if (argc == 2 && qstrcmp(argv[1], "--recover") == 0) {
+        for (const QString& file : pbk::recoverInterruptedUpdates())
+            std::printf("%s\n", qPrintable(file));
+        return 0;
+    }
+    if (argc == 4 && qstrcmp(argv[1], "--once") == 0)
+        return updateOnce(pbk::NativePath(QString::fromLocal8Bit(argv[2])), QString::fromLocal8Bit(argv[3]));
     if (argc != 2) {
-        std::fprintf(stderr, "usage: %s FILE\n", argv[0]);
+        std::fprintf(stderr, "usage: %s FILE | --once FILE BODY | --recover\n", argv[0]);
         return 2;
     }
     const pbk::NativePath path(QString::fromLocal8Bit(argv[1]));

@@ -7,10 +7,13 @@
 #include "windows/PBK1-2-1.h"
 
 #include <QApplication>
+#include <QProcess>
+#include <QStandardPaths>
 #include <QTest>
 
 #include <csignal>
 #include <sys/resource.h>
+#include <unistd.h>
 
 using namespace Qt::StringLiterals;
 using namespace pbk;
@@ -55,6 +58,7 @@ private slots:
     void updateOfAFileRemovedSinceItWasOpened();
     void updateKeepsWhatOthersWroteSinceTheFileWasOpened_data();
     void updateKeepsWhatOthersWroteSinceTheFileWasOpened();
+    void updateSaysWhenItPutBackWhatAKilledOneLeft();
 
 private:
     Form4* open(const QString& file) { return m_fixture->director.showArticleText(m_news, file); }
@@ -379,6 +383,33 @@ void TestArticleTextWindow::updateKeepsWhatOthersWroteSinceTheFileWasOpened() {
     window->controls().Command2->click();
     QCOMPARE(m_fixture->dialogs.messages.last(), u"File "_s + named + u" has been updated"_s);
     QCOMPARE(test::readBytes(path), kArticle + record + "\r\nUpdated by Not set: 05-Mar-26 14:07\r\n");
+}
+
+// Another copy of the program, updating the same article in place (it has a second hard link), was killed
+// part-way after this window read it: the Update puts the earlier text back first, says so, then writes.
+void TestArticleTextWindow::updateSaysWhenItPutBackWhatAKilledOneLeft() {
+    const QString strace = QStandardPaths::findExecutable(u"strace"_s);
+    if (strace.isEmpty())
+        QSKIP("strace is not installed (scripts/deps.sh strace)");
+    m_fixture->state.UserFullName = u"Ann Admin"_s;
+    const QString path = joinPath(m_news, u"NEWS1.TXT"_s);
+    QCOMPARE(
+        ::link(QFile::encodeName(path).constData(), QFile::encodeName(m_news + u"/second.txt"_s).constData()),
+        0);
+    Form4* window = open(u"NEWS1.TXT"_s);
+    QProcess updater;
+    updater.start(strace, {u"-qq"_s, u"-o"_s, u"/dev/null"_s, u"-e"_s, u"trace=pwrite64"_s, u"-e"_s,
+                           u"inject=pwrite64:signal=SIGKILL:when=4"_s, QStringLiteral(PBK_ARTICLE_UPDATER),
+                           u"--once"_s, path, u"The servers stop at 07:30 on Saturday instead.\r\n"_s});
+    QVERIFY(updater.waitForFinished());
+    QCOMPARE(updater.exitStatus(), QProcess::CrashExit);
+    QVERIFY(test::readBytes(path) != kArticle);
+
+    window->controls().Command2->click();
+    QCOMPARE(m_fixture->dialogs.messages,
+             (QStringList{u"An update of NEWS1.TXT was interrupted - its earlier text has been put back"_s,
+                          u"File NEWS1.TXT has been updated"_s}));
+    QCOMPARE(test::readBytes(path), kArticle + "\r\nUpdated by Ann Admin: 05-Mar-26 14:07\r\n");
 }
 
 QTEST_MAIN(TestArticleTextWindow)

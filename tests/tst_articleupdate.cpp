@@ -7,16 +7,23 @@
 #include <QDir>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 
 #include <cerrno>
+#include <climits>
+#include <cstddef>
 #include <cstring>
 #include <fcntl.h>
+#include <linux/filter.h>
+#include <linux/seccomp.h>
 #include <pwd.h>
 #include <sched.h>
 #include <sys/mount.h>
+#include <sys/prctl.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/xattr.h>
 #include <unistd.h>
 
@@ -109,11 +116,65 @@ QByteArray attribute(const QString& path, const char* name) {
     return size < 0 ? QByteArray() : value.left(size);
 }
 
+// The new text an update of an article whose box held body under the path line writes, by the
+// administrator "Updater" at kNow (see article_updater.cpp).
+QByteArray updaterText(const QByteArray& body) {
+    return body + "\r\nUpdated by Updater: 05-Mar-26 14:07\r\n";
+}
+
+// The updater's output and whether it ran to its end; started under strace where a syscall is named, which
+// kills it (SIGKILL) on entering its nth call of that syscall, before the call does anything.
+struct UpdaterRun {
+    bool finished = false;
+    QByteArray output;
+};
+
+UpdaterRun runUpdater(const QStringList& arguments, const QString& syscall = QString(), int nth = 0) {
+    QProcess process;
+    if (syscall.isEmpty()) {
+        process.start(kUpdater, arguments);
+    } else {
+        // The leak checker of a sanitizer build cannot work under a tracer, and would fail the run.
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        const QString sanitizer = environment.value(u"ASAN_OPTIONS"_s);
+        environment.insert(u"ASAN_OPTIONS"_s,
+                           sanitizer + (sanitizer.isEmpty() ? u""_s : u":"_s) + u"detect_leaks=0"_s);
+        process.setProcessEnvironment(environment);
+        process.start(QStandardPaths::findExecutable(u"strace"_s),
+                      QStringList{u"-qq"_s, u"-o"_s, u"/dev/null"_s, u"-e"_s, u"trace="_s + syscall, u"-e"_s,
+                                  u"inject=%1:signal=SIGKILL:when=%2"_s.arg(syscall).arg(nth), kUpdater} +
+                          arguments);
+    }
+    process.waitForFinished(-1);
+    return {process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0, process.readAll()};
+}
+
+// Makes every flistxattr of this process fail with error, as a share client that cannot list extended
+// attributes answers.
+bool failAttributeListings(int error) {
+    sock_filter filter[] = {
+        BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr)),
+        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, __NR_flistxattr, 0, 1),
+        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | (quint32(error) & SECCOMP_RET_DATA)),
+        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+    };
+    sock_fprog program{static_cast<unsigned short>(std::size(filter)), filter};
+    return ::prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) == 0 &&
+           ::prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &program) == 0;
+}
+
+// Every entry of the folder.
+QStringList entriesOf(const QString& folder) {
+    return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                                  QDir::Name);
+}
+
 } // namespace
 
 class TestArticleUpdate : public QObject {
     Q_OBJECT
 private slots:
+    void initTestCase();
     void rewritesTheText_data();
     void rewritesTheText();
     void convertsTheTextBoxLineEnds_data();
@@ -131,7 +192,22 @@ private slots:
     void honoursTheSharesPermissions_data();
     void honoursTheSharesPermissions();
     void writersUnderFireLoseNothing();
+    void killedAtAnyWriteLeavesTheOldOrTheNewText_data();
+    void killedAtAnyWriteLeavesTheOldOrTheNewText();
+    void theNextUpdatePutsBackWhatAKilledOneLeft();
+    void renamesWhereAttributesCannotBeListed_data();
+    void renamesWhereAttributesCannotBeListed();
+    void renamesFilesWithTheLongestNames_data();
+    void renamesFilesWithTheLongestNames();
+
+private:
+    QTemporaryDir m_state;
 };
+
+// The administrator's state folder, for the journals of updates, is the suite's own.
+void TestArticleUpdate::initTestCase() {
+    qputenv("XDG_STATE_HOME", native(m_state.path()));
+}
 
 void TestArticleUpdate::rewritesTheText_data() {
     QTest::addColumn<QString>("displayText");
@@ -378,6 +454,10 @@ void TestArticleUpdate::writeFaultsLeaveTheFileAsItWas_data() {
         << u"size limit in place"_s << int(ReplaceOutcome::WriteFailed) << EFBIG;
     QTest::newRow("size limit below the file's own length, in place")
         << u"size limit below"_s << int(ReplaceOutcome::WriteFailed) << EFBIG;
+    QTest::newRow("size limit below the file's own length, a shorter text in place")
+        << u"size limit shorter"_s << int(ReplaceOutcome::WriteFailed) << EFBIG;
+    QTest::newRow("in place, with a state folder that another user owns: no old text kept, none touched")
+        << u"foreign state folder"_s << int(ReplaceOutcome::WriteFailed) << EACCES;
     QTest::newRow("a directory in the file's place")
         << u"directory"_s << int(ReplaceOutcome::CannotOpen) << EISDIR;
     QTest::newRow("a dangling link in the file's place: nothing created")
@@ -395,18 +475,33 @@ void TestArticleUpdate::writeFaultsLeaveTheFileAsItWas() {
     QFETCH(int, result);
     QFETCH(int, error);
     SharedFolder folder;
-    const QString path = test::writeFile(folder.path(kName), kArticle);
+    // Where the administrator cut the text short, the new text, shorter than the old, is still longer than
+    // the size limit: refused before it goes over the old text, which a write from the file's start would
+    // otherwise cut off at the limit.
+    const bool shorter = fault == u"size limit shorter"_s;
+    const QByteArray article = shorter ? QByteArray(6, ' ') + QByteArray(290, 'a') + "\r\n" : kArticle;
+    const QString path = test::writeFile(folder.path(kName), article);
     const TextDocument loaded = load(path);
+    const QString displayText =
+        shorter ? path + u"\r\n"_s + QString(100, u'b') + u"\r\n"_s : articleDisplayText(path, loaded.lines);
     // Where a link takes the file's place, its target holds what was loaded, time and all, so that only
     // the link can stop the write.
     const QString target = folder.path(u"elsewhere.txt"_s);
     test::ChildLimits limits;
     QProcess holder;
+    QTemporaryDir foreignState;
     if (fault.startsWith(u"size limit"_s)) {
         if (fault != u"size limit"_s)
             QCOMPARE(::link(native(path).constData(), native(folder.path(u"second name.txt"_s)).constData()),
                      0);
-        limits.fileSizeLimit = fault == u"size limit below"_s ? kArticle.size() / 2 : kArticle.size() + 5;
+        limits.fileSizeLimit = fault == u"size limit below"_s ? kArticle.size() / 2
+                               : shorter                      ? 120
+                                                              : kArticle.size() + 5;
+    } else if (fault == u"foreign state folder"_s) {
+        QCOMPARE(::link(native(path).constData(), native(folder.path(u"second name.txt"_s)).constData()), 0);
+        QVERIFY(QDir().mkpath(foreignState.filePath(u"pelbrook"_s)));
+        QCOMPARE(::chown(native(foreignState.filePath(u"pelbrook"_s)).constData(), nobodyUid(), uid_t(-1)),
+                 0);
     } else if (fault == u"directory"_s) {
         QVERIFY(QFile::remove(path));
         QVERIFY(QDir().mkdir(path));
@@ -427,7 +522,12 @@ void TestArticleUpdate::writeFaultsLeaveTheFileAsItWas() {
 
     const int exitCode = test::runInChild(
         [&] {
-            const ReplaceOutcome outcome = update(path, loaded, std::chrono::milliseconds(300)).replace;
+            if (fault == u"foreign state folder"_s)
+                qputenv("XDG_STATE_HOME", native(foreignState.path()));
+            const ReplaceOutcome outcome =
+                updateArticle(NativePath(path), displayText, u"Ann Admin"_s, kNow, loaded.encoding,
+                              loaded.identity, std::chrono::milliseconds(300))
+                    .replace;
             if (outcome.replaced())
                 return 1;
             return outcome.result == result && outcome.error == systemError(error) ? 0 : 2;
@@ -440,9 +540,9 @@ void TestArticleUpdate::writeFaultsLeaveTheFileAsItWas() {
     if (fault == u"directory"_s)
         QVERIFY(QDir(path).isEmpty());
     else if (fault != u"dangling link"_s)
-        QCOMPARE(test::readBytes(path), kArticle);
+        QCOMPARE(test::readBytes(path), article);
     if (fault.startsWith(u"size limit"_s))
-        QCOMPARE(statOf(path).st_size, off_t(kArticle.size()));
+        QCOMPARE(statOf(path).st_size, off_t(article.size()));
 }
 
 void TestArticleUpdate::honoursTheSharesPermissions_data() {
@@ -471,8 +571,12 @@ void TestArticleUpdate::honoursTheSharesPermissions() {
         QCOMPARE(::chown(native(path).constData(), nobodyUid(), uid_t(-1)), 0);
     const struct stat before = statOf(path);
 
+    // The user nobody keeps the journal of an update in a state folder of its own.
+    QTemporaryDir nobodyState;
+    ::chmod(native(nobodyState.path()).constData(), 0777);
     const int exitCode = test::runInChild(
-        [&path] {
+        [&path, &nobodyState] {
+            qputenv("XDG_STATE_HOME", native(nobodyState.path()));
             const ReplaceOutcome outcome = update(path, load(path)).replace;
             if (outcome.replaced())
                 return 1;
@@ -516,6 +620,131 @@ void TestArticleUpdate::writersUnderFireLoseNothing() {
     QCOMPARE(updates, counts.captured(1).toInt());
     QVERIFY(updates >= 1);
     QCOMPARE(folder.names(), QStringList{u"feedback.txt"_s});
+}
+
+void TestArticleUpdate::killedAtAnyWriteLeavesTheOldOrTheNewText_data() {
+    QTest::addColumn<bool>("hardLinked");
+    QTest::addColumn<QByteArray>("body");
+    const QByteArray longer =
+        "Network outage moved \r\nThe servers stop at 07:30, not 08:00, on Saturday.\r\n";
+    QTest::newRow("a hard-linked article, a longer text: in place") << true << longer;
+    QTest::newRow("a hard-linked article, a shorter text: in place") << true << QByteArray("Cancelled.\r\n");
+    QTest::newRow("a plain article: renamed over") << false << longer;
+}
+
+// The administrator's copy of the program is killed on entering each write, cut, sync and rename of an
+// update in turn, until one runs through; after each kill the program starts again (which puts right
+// what the killed update left), and the article is then either its old text or its new text, whole, with
+// nothing left beside it. The administrator is told exactly when an earlier text was put back.
+void TestArticleUpdate::killedAtAnyWriteLeavesTheOldOrTheNewText() {
+    QFETCH(bool, hardLinked);
+    QFETCH(QByteArray, body);
+    if (QStandardPaths::findExecutable(u"strace"_s).isEmpty())
+        QSKIP("strace is not installed (scripts/deps.sh strace)");
+    SharedFolder folder;
+    const QString path = folder.path(kName);
+    const QString second = folder.path(u"second name.txt"_s);
+    const QByteArray fresh = updaterText(body);
+    const QString state = m_state.filePath(u"pelbrook"_s);
+    const QStringList names = hardLinked ? QStringList{kName, u"second name.txt"_s} : QStringList{kName};
+    int putBack = 0;
+    for (const QString& syscall : {u"pwrite64"_s, u"fdatasync"_s, u"ftruncate"_s, u"rename"_s}) {
+        for (int nth = 1;; ++nth) {
+            QVERIFY2(nth < 20, "the update never ran through");
+            QFile::remove(second);
+            test::writeFile(path, kArticle);
+            if (hardLinked)
+                QCOMPARE(::link(native(path).constData(), native(second).constData()), 0);
+            const UpdaterRun run = runUpdater({u"--once"_s, path, QString::fromLatin1(body)}, syscall, nth);
+            const QByteArray left = test::readBytes(path);
+            const UpdaterRun restart = runUpdater({u"--recover"_s});
+            QVERIFY(restart.finished);
+            const QString where = u"killed at %1 %2"_s.arg(syscall).arg(nth);
+            const QByteArray after = test::readBytes(path);
+            QVERIFY2(after == kArticle || after == fresh, qPrintable(where));
+            QVERIFY2(after == (run.finished ? fresh : after), qPrintable(where));
+            // Told exactly when the article was left neither old nor new.
+            const bool mixed = left != kArticle && left != fresh;
+            QCOMPARE(restart.output, mixed ? native(path) + '\n' : QByteArray());
+            putBack += mixed ? 1 : 0;
+            if (hardLinked)
+                QCOMPARE(test::readBytes(second), after);
+            QCOMPARE(folder.names(), names);
+            QCOMPARE(entriesOf(state), QStringList());
+            if (run.finished)
+                break;
+        }
+    }
+    // Written in place, the kill part-way through left the article neither old nor new.
+    QCOMPARE(putBack > 0, hardLinked);
+}
+
+// An update cut off part-way, before the program started again: the next update of the same file, by
+// another process, puts the old text back first, then writes over it what the administrator read.
+void TestArticleUpdate::theNextUpdatePutsBackWhatAKilledOneLeft() {
+    if (QStandardPaths::findExecutable(u"strace"_s).isEmpty())
+        QSKIP("strace is not installed (scripts/deps.sh strace)");
+    SharedFolder folder;
+    const QString path = test::writeFile(folder.path(kName), kArticle);
+    QCOMPARE(::link(native(path).constData(), native(folder.path(u"second name.txt"_s)).constData()), 0);
+    const TextDocument loaded = load(path);
+    const QByteArray body = "Network outage moved \r\nThe servers stop at 07:30 instead.\r\n";
+    // Its fourth write goes over the old text, once that is kept and the file has grown.
+    QVERIFY(!runUpdater({u"--once"_s, path, QString::fromLatin1(body)}, u"pwrite64"_s, 4).finished);
+    const QByteArray left = test::readBytes(path);
+    QVERIFY(left != kArticle && left != updaterText(body));
+
+    const UpdateOutcome outcome = update(path, loaded);
+    QVERIFY(outcome.replace.restored);
+    QCOMPARE(outcome.replace.result, ReplaceOutcome::Replaced);
+    QCOMPARE(test::readBytes(path), kUpdated);
+    QVERIFY(!update(path, *outcome.reread).replace.restored);
+    QCOMPARE(folder.names(), (QStringList{kName, u"second name.txt"_s}));
+}
+
+void TestArticleUpdate::renamesWhereAttributesCannotBeListed_data() {
+    QTest::addColumn<int>("error");
+    QTest::newRow("a file system without attributes (ENOTSUP)") << ENOTSUP;
+    QTest::newRow("a share client that cannot list them (EIO)") << EIO;
+}
+
+// The listing fails, so the file system keeps no attributes to lose: the new text is renamed over.
+void TestArticleUpdate::renamesWhereAttributesCannotBeListed() {
+    QFETCH(int, error);
+    SharedFolder folder;
+    const QString path = test::writeFile(folder.path(kName), kArticle);
+    const ino_t before = statOf(path).st_ino;
+    const int exitCode = test::runInChild([&] {
+        if (!failAttributeListings(error))
+            return 3;
+        return update(path, load(path)).replace.replaced() ? 0 : 1;
+    });
+    QCOMPARE(exitCode, 0);
+    QCOMPARE(test::readBytes(path), kUpdated);
+    QVERIFY(statOf(path).st_ino != before);
+    QCOMPARE(folder.names(), QStringList{kName});
+}
+
+void TestArticleUpdate::renamesFilesWithTheLongestNames_data() {
+    QTest::addColumn<int>("length");
+    QTest::newRow("248 bytes") << 248;
+    QTest::newRow("250 bytes, whose lock name is the longest a name may be") << 250;
+}
+
+// A temporary name of a dot, the name and six letters would not fit: the update renames all the same.
+void TestArticleUpdate::renamesFilesWithTheLongestNames() {
+    QFETCH(int, length);
+    SharedFolder folder;
+    QByteArray name = native(kName);
+    name = name.left(name.size() - 4) + QByteArray(length, '-');
+    name = name.left(length - 4) + ".txt";
+    QCOMPARE(name.size(), length);
+    const QString path = test::writeFile(folder.path(QFile::decodeName(name)), kArticle);
+    const ino_t before = statOf(path).st_ino;
+    QVERIFY(update(path, load(path)).replace.replaced());
+    QCOMPARE(test::readBytes(path), kUpdated);
+    QVERIFY(statOf(path).st_ino != before);
+    QCOMPARE(folder.names(), QStringList{QFile::decodeName(name)});
 }
 
 QTEST_GUILESS_MAIN(TestArticleUpdate)

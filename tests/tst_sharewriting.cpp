@@ -1,7 +1,8 @@
 // What a workstation writes to a real SMB share, checked on the server's own disk: the administrator's
-// update of an article (alone, and while another client has the article open), and the feedback (the main
-// window's test of the file, one comment, and two workstations appending at once), each through a smbnetfs
-// mount of the share that the test command serves with Samba.
+// update of an article (alone, while another client has the article open, and of the feedback file among
+// other workstations appending), and the feedback (the main window's test of the file, one comment, and
+// two workstations appending at once), each through a smbnetfs mount of the share that the test command
+// serves with Samba.
 
 #include "support/FeedbackWriters.h"
 #include "support/Share.h"
@@ -14,6 +15,7 @@
 
 #include <QApplication>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTest>
 
 using namespace Qt::StringLiterals;
@@ -45,6 +47,8 @@ private slots:
     void feedbackButtonOpensTheWindow_data();
     void feedbackButtonOpensTheWindow();
     void twoWorkstationsAppendingKeepEveryRecordWhole();
+    void updateSoonAfterOpeningWhileOthersAppendLosesNothing();
+    void updatesLeaveTheMountWorkingForOthers();
 
 private:
     // Opens the article through workstation 0 as an administrator, adds a line at its end and clicks
@@ -191,6 +195,81 @@ void TestShareWriting::twoWorkstationsAppendingKeepEveryRecordWhole() {
     QCOMPARE(test::checkRecords(test::readBytes(folder.onServer(u"comments/feedback.txt"_s)), 2 * writersEach,
                                 recordsEach),
              QString());
+}
+
+// An administrator on one workstation updates the feedback file again and again, each time within a
+// moment of reading it, while the other workstations append to it: an update that does not see the
+// latest records as the server has them would cut them off. Every record stays whole on the server's
+// disk, and every update either wrote or found the file changed.
+void TestShareWriting::updateSoonAfterOpeningWhileOthersAppendLosesNothing() {
+    test::ShareFolder folder(m_share, u"update among writers"_s);
+    folder.writeOnServer(u"comments/feedback.txt"_s, QByteArray());
+    const QString relative = u"comments/feedback.txt"_s;
+    QProcess updater;
+    updater.start(QStringLiteral(PBK_ARTICLE_UPDATER), {folder.onMount(0, relative)});
+    QVERIFY(updater.waitForStarted());
+    constexpr int writersEach = 2;
+    constexpr int recordsEach = 100;
+    std::vector<std::unique_ptr<QProcess>> writers;
+    int workstations = 0;
+    for (int workstation = 1; !m_share.mount(workstation).isEmpty(); ++workstation, ++workstations) {
+        for (int i = 0; i < writersEach; ++i) {
+            const int id = int(writers.size());
+            writers.push_back(std::make_unique<QProcess>());
+            writers.back()->start(
+                QStringLiteral(PBK_FEEDBACK_WRITER),
+                {folder.onMount(workstation, relative), QString::number(id), QString::number(recordsEach)});
+        }
+    }
+    for (const auto& writer : writers) {
+        QVERIFY(writer->waitForFinished(300000));
+        QCOMPARE(writer->exitStatus(), QProcess::NormalExit);
+        QCOMPARE(writer->exitCode(), 0);
+    }
+    updater.closeWriteChannel();
+    QVERIFY(updater.waitForFinished(120000));
+    QCOMPARE(updater.readAllStandardError(), QByteArray());
+    QCOMPARE(updater.exitCode(), 0);
+    const QRegularExpressionMatch counts =
+        QRegularExpression(u"^written (\\d+) changed (\\d+) refused (\\d+)\\n$"_s)
+            .match(QString::fromLatin1(updater.readAll()));
+    QVERIFY(counts.hasMatch());
+    qInfo("%d workstations appending: %s updates wrote, %s found the file changed, %s found it locked",
+          workstations, qPrintable(counts.captured(1)), qPrintable(counts.captured(2)),
+          qPrintable(counts.captured(3)));
+    int updates = 0;
+    QCOMPARE(test::checkRecords(test::readBytes(folder.onServer(relative)), int(writers.size()), recordsEach,
+                                &updates),
+             QString());
+    QCOMPARE(updates, counts.captured(1).toInt());
+    QCOMPARE(filesIn(folder.onServer(u"comments"_s)), QStringList{u"feedback.txt"_s});
+}
+
+// An update asks the share client nothing that makes it drop its connection to the server: another
+// program reading a file on the same mount again and again while ten updates are made never fails.
+void TestShareWriting::updatesLeaveTheMountWorkingForOthers() {
+    test::ShareFolder folder(m_share, u"mount kept"_s);
+    folder.writeOnServer(u"news/"_s + kArticleName, kArticle);
+    folder.writeOnServer(u"news/canteen notice.txt"_s, "Canteen closed on Friday\r\n");
+    QProcess reader;
+    reader.start(u"sh"_s, {u"-c"_s, u"while read -r _; do cat \"$0\" >/dev/null 2>&1 || echo failed; done"_s,
+                           folder.onMount(0, u"news/canteen notice.txt"_s)});
+    QVERIFY(reader.waitForStarted());
+    const NativePath article(folder.onMount(0, u"news/"_s + kArticleName));
+    for (int round = 0; round < 10; ++round) {
+        const std::optional<TextDocument> loaded = readTextFile(article);
+        QVERIFY(loaded);
+        QVERIFY(pbk::updateArticle(article, articleDisplayText(article.path(), loaded->lines), u"Ann Admin"_s,
+                                   kNow, loaded->encoding, loaded->identity)
+                    .replace.replaced());
+        // The reader reads once for each line it is given, a hundred times an update.
+        reader.write(QByteArray(100, '\n'));
+    }
+    reader.closeWriteChannel();
+    QVERIFY(reader.waitForFinished(120000));
+    QCOMPARE(reader.readAll().count("failed"), 0);
+    // smbnetfs passes the removal of a temporary file on to the server only once it has closed it there.
+    QTRY_COMPARE(filesIn(folder.onServer(u"news"_s)), (QStringList{u"canteen notice.txt"_s, kArticleName}));
 }
 
 QTEST_MAIN(TestShareWriting)

@@ -9,6 +9,7 @@
 #include <QLockFile>
 #include <QProcess>
 #include <QSignalSpy>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -50,6 +51,7 @@ private slots:
     void startsWhenTheLockCannotBeTaken();
     void returnPressesExitAtStartUp();
     void closingTheFrameEndsTheProgram();
+    void putsBackWhatAKilledUpdateLeft();
 };
 
 void TestStartup::showsTheMainWindowWithItsLines() {
@@ -255,6 +257,43 @@ void TestStartup::closingTheFrameEndsTheProgram() {
     QCOMPARE(exits.size(), 1);
     form->controls().Command7->click();
     QCOMPARE(exits.size(), 2);
+}
+
+// An administrator's copy of the program was killed while it wrote over an article in place (one with a
+// second hard link, which a rename would part from it): the next start puts its earlier text back and
+// says so, once.
+void TestStartup::putsBackWhatAKilledUpdateLeft() {
+    const QString strace = QStandardPaths::findExecutable(u"strace"_s);
+    if (strace.isEmpty())
+        QSKIP("strace is not installed (scripts/deps.sh strace)");
+    StartupFixture f;
+    f.writeConfiguration();
+    QTemporaryDir state;
+    qputenv("XDG_STATE_HOME", QFile::encodeName(state.path()));
+    const QByteArray article = " Canteen closed \r\nOn Friday the canteen closes at noon.\r\n";
+    const QString path = test::writeFile(f.dir.filePath(u" canteen (ground floor) – friday .txt"_s), article);
+    QCOMPARE(::link(QFile::encodeName(path).constData(),
+                    QFile::encodeName(f.dir.filePath(u"canteen second name.txt"_s)).constData()),
+             0);
+    // Killed on entering its fourth write, the one over the old text once it is kept and the file has
+    // grown to the new length.
+    QProcess updater;
+    updater.start(strace, {u"-qq"_s, u"-o"_s, u"/dev/null"_s, u"-e"_s, u"trace=pwrite64"_s, u"-e"_s,
+                           u"inject=pwrite64:signal=SIGKILL:when=4"_s, QStringLiteral(PBK_ARTICLE_UPDATER),
+                           u"--once"_s, path, u"The canteen stays open all day on Friday after all.\r\n"_s});
+    QVERIFY(updater.waitForFinished());
+    QCOMPARE(updater.exitStatus(), QProcess::CrashExit);
+    QVERIFY(test::readBytes(path) != article);
+
+    std::unique_ptr<Form1> form = f.start();
+    QVERIFY(form);
+    QCOMPARE(f.dialogs.messages, QStringList{u"An update of "_s + path +
+                                             u" was interrupted - its earlier text has been put back"_s});
+    QCOMPARE(test::readBytes(path), article);
+    form.reset();
+    QVERIFY(f.start());
+    QCOMPARE(f.dialogs.messages.size(), 1);
+    qunsetenv("XDG_STATE_HOME");
 }
 
 QTEST_MAIN(TestStartup)

@@ -1,8 +1,13 @@
+#include "platform/Fd.h"
+#include "platform/FileSystem.h"
 #include "platform/TextDocument.h"
 #include "support/TestFiles.h"
 
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <fcntl.h>
+#include <limits>
 
 using namespace Qt::StringLiterals;
 using namespace pbk;
@@ -18,6 +23,8 @@ private slots:
     void decodesUtf8OrWindows1252();
     void encodesBackInTheSameEncoding();
     void failedOpenGivesTheSystemsText();
+    void readsWhateverLengthTheStatusClaims_data();
+    void readsWhateverLengthTheStatusClaims();
 
 private:
     QTemporaryDir m_dir;
@@ -93,6 +100,31 @@ void TestTextFile::failedOpenGivesTheSystemsText() {
     QCOMPARE(error, u"No such file or directory"_s);
     QVERIFY(!readTextFile(m_dir.path(), &error));
     QVERIFY(!error.isEmpty());
+}
+
+void TestTextFile::readsWhateverLengthTheStatusClaims_data() {
+    QTest::addColumn<qint64>("claimed");
+    QTest::addColumn<qint64>("largest");
+    constexpr qint64 most = std::numeric_limits<qint64>::max();
+    QTest::newRow("nothing claimed") << qint64(0) << most - 1;
+    QTest::newRow("shorter than it is") << qint64(3) << most - 1;
+    QTest::newRow("the most a status can claim") << most << most - 1;
+    QTest::newRow("the most, with a small bound") << most << qint64(100);
+    QTest::newRow("a bound below a first piece") << qint64(10) << qint64(60);
+}
+
+// A share client's status may claim any length; what is read is the file.
+void TestTextFile::readsWhateverLengthTheStatusClaims() {
+    QFETCH(qint64, claimed);
+    QFETCH(qint64, largest);
+    const QByteArray bytes = "Feedback recorded at: 05-Mar-26 14:07:40\r\n";
+    const QString path = test::writeFile(m_dir.filePath(u"claimed length.txt"_s), bytes);
+    int error = 0;
+    const Fd file = openFile(QFile::encodeName(path), O_RDONLY | O_CLOEXEC, 0, &error);
+    QVERIFY(file.isOpen());
+    QByteArray read;
+    QVERIFY(readWholeFile(file.get(), read, &error, claimed, largest));
+    QCOMPARE(read, bytes);
 }
 
 QTEST_GUILESS_MAIN(TestTextFile)
