@@ -33,10 +33,10 @@ int main(int argc, char* argv[]) {
 
     pbk::AppState state;
     pbk::WindowDirector director(state, services);
-    pbk::SingleInstance instance;
+    const pbk::Environment environment = pbk::Environment::current();
+    pbk::SingleInstance instance(pbk::SingleInstance::defaultLockPath(environment));
     pbk::Startup startup(state, services, director);
-    std::unique_ptr<pbk::Form1> mainWindow =
-        startup.run(instance, pbk::programDirectory(), pbk::Environment::current());
+    std::unique_ptr<pbk::Form1> mainWindow = startup.run(instance, pbk::programDirectory(), environment);
     if (!mainWindow)
         return 0;
     QObject::connect(mainWindow.get(), &pbk::Form1::exitRequested, &application, &QApplication::quit);
