@@ -108,6 +108,7 @@ std::optional<QList<ArticleRow>> articleRows(const QString& directory, const QDa
     articles.reserve(names->size());
     for (const QString& name : *names) {
         LineReader reader(local, name);
+        reader.setReadLimit(kTitleReadLimit);
         // A file that cannot be opened still lists, with an empty title, when its date can be read.
         const std::optional<QDateTime> modified =
             reader.isOpen() ? reader.modificationTime(times) : modificationTime(local.path().entry(name));
