@@ -40,6 +40,18 @@ const QString kStamp = u"05-Mar-26 09:00"_s;
 
 const QString kComment = u"Zoë says the printers on floor 3 are back"_s;
 
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kAddressSanitized = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool kAddressSanitized = true;
+#else
+constexpr bool kAddressSanitized = false;
+#endif
+#else
+constexpr bool kAddressSanitized = false;
+#endif
+
 constexpr off_t kSparseSize = off_t(6) * 1024 * 1024 * 1024;
 // The most one window may add to the program's resident memory on any content, in KiB (200 MB).
 constexpr qint64 kMemoryBoundKiB = qint64(200) * 1000 * 1000 / 1024;
@@ -614,7 +626,9 @@ void TestHostileShares::hugeFilesCostBoundedMemory() {
         std::fflush(stdout);
         if (QTest::currentTestFailed())
             return 1;
-        return peakKiB < kMemoryBoundKiB ? 0 : 2;
+        // The address sanitizer's own shadow memory and its quarantine of freed blocks count as resident
+        // too: a sanitized build runs every window but measures the sanitizer, not the program.
+        return peakKiB < kMemoryBoundKiB || kAddressSanitized ? 0 : 2;
     });
     QCOMPARE(result, 0);
 }

@@ -26,6 +26,7 @@ private slots:
     void readsNoFurtherThanItsLimit_data();
     void readsNoFurtherThanItsLimit();
     void aTitleIsTheFirstPartOfALongFirstLine();
+    void judgesCharactersSplitBetweenPieces();
 
 private:
     QTemporaryDir m_dir;
@@ -171,6 +172,24 @@ void TestTextFile::aTitleIsTheFirstPartOfALongFirstLine() {
     QCOMPARE(document->lines.first().size(), qsizetype(kLongestShownText));
     QCOMPARE(document->notShown, qint64(6) * 1024 * 1024 * 1024 - kLongestShownText);
     QCOMPARE(notShownLine(document->notShown), u"[The rest of this file (6425673728 bytes) is not shown]"_s);
+}
+
+// The encoding check reads a file in pieces: a character split between two pieces is still one character.
+void TestTextFile::judgesCharactersSplitBetweenPieces() {
+    EncodingJudge utf8;
+    utf8.add("Zo\xc3");
+    utf8.add("\xab, caf\xe2\x82");
+    utf8.add("\xac and one stray \xff");
+    QCOMPARE(utf8.encoding(), TextEncoding::Utf8);
+    EncodingJudge legacy;
+    legacy.add("caf\xe9");
+    legacy.add(" cr\xe8me and one pair that looks like UTF-8: \xc3");
+    legacy.add("\xa9");
+    QCOMPARE(legacy.encoding(), TextEncoding::Windows1252);
+    // Overlong forms and surrogates are no UTF-8 characters.
+    EncodingJudge malformed;
+    malformed.add("\xc0\xaf \xed\xa0\x80 \xe0\x80\xaf");
+    QCOMPARE(malformed.encoding(), TextEncoding::Windows1252);
 }
 
 QTEST_GUILESS_MAIN(TestTextFile)
