@@ -35,11 +35,12 @@ int main(int argc, char* argv[]) {
 
     pbk::AppState state;
     pbk::WindowDirector director(state, services);
-    pbk::SingleInstance instance;
+    const pbk::Environment environment = pbk::Environment::current();
+    pbk::SingleInstance instance(pbk::SingleInstance::defaultLockPath(environment));
     pbk::Startup startup(state, services, director);
     // The mount table changes rarely: read once, for the network paths among the settings.
-    std::unique_ptr<pbk::Form1> mainWindow = startup.run(
-        instance, pbk::programDirectory(), pbk::Environment::current(), pbk::MountTable::current());
+    std::unique_ptr<pbk::Form1> mainWindow =
+        startup.run(instance, pbk::programDirectory(), environment, pbk::MountTable::current());
     if (!mainWindow)
         return 0;
     QObject::connect(mainWindow.get(), &pbk::Form1::exitRequested, &application, &QApplication::quit);

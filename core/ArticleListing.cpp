@@ -51,6 +51,7 @@ std::optional<ArticleListing> listArticles(const QString& directory, const QDate
 
 QString articleTitle(const NativePath& directory, const QString& name) {
     LineReader reader(directory.entry(name));
+    reader.setReadLimit(kTitleReadLimit);
     QString line;
     if (!reader.readLine(line))
         return QString();

@@ -3,6 +3,7 @@
 #include "platform/FileSystem.h"
 #include "platform/LineReader.h"
 #include "platform/PlainText.h"
+#include "platform/TextDocument.h"
 #include "platform/TextEncoding.h"
 
 #include <algorithm>
@@ -138,8 +139,10 @@ bool FullTextSearch::foundIn(const Directory& directory, const QString& name) co
                 return m_matcher.indexIn(*text) >= 0;
         }
     }
-    // A legacy file, or a long one: line by line, as it is shown.
+    // A legacy file, or a long one: line by line, as it is shown, and as far as the text window shows it
+    // (the rest of a longer file is never seen there either).
     LineReader reader(directory, name);
+    reader.setReadLimit(kLongestShownText);
     QString line;
     while (reader.readLine(line)) {
         if (m_matcher.indexIn(line) >= 0)

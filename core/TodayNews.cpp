@@ -2,6 +2,7 @@
 
 #include "platform/DateFormat.h"
 #include "platform/FileSystem.h"
+#include "platform/PlainText.h"
 #include "platform/TextDocument.h"
 
 using namespace Qt::StringLiterals;
@@ -19,19 +20,27 @@ bool isDroppedNewsLine(QStringView line) {
 QString todayNewsText(const QDateTime& modified, const QStringList& lines) {
     QString text = u"News last updated: "_s + formatLongDateTime(modified) + u"\r\n"_s;
     for (const QString& line : lines) {
-        if (!isDroppedNewsLine(line))
-            text += line + u"\r\n"_s;
+        if (!isDroppedNewsLine(line)) {
+            text += line;
+            text += u"\r\n"_s;
+        }
     }
     return text;
 }
 
 QString readTodayNews(const QString& path) {
     // A read that fails part-way shows the unavailable text rather than a news text cut short.
-    const std::optional<TextDocument> document = readTextFile(path);
+    // A file longer than a text window shows gives its first part, then the line that says so; a line
+    // longer than a text box takes shows in pieces.
+    std::optional<TextDocument> document = readTextFile(path);
     const std::optional<QDateTime> modified = modificationTime(path);
     if (!document || !modified)
         return todayNewsUnavailableText();
-    return todayNewsText(*modified, document->lines);
+    QStringList lines = std::move(document->lines);
+    breakLongLines(lines);
+    if (!document->whole())
+        lines.append(notShownLine(document->notShown));
+    return todayNewsText(*modified, lines);
 }
 
 } // namespace pbk

@@ -18,7 +18,7 @@ bool isDroppedNewsLine(QStringView line);
 QString todayNewsText(const QDateTime& modified, const QStringList& lines);
 
 // Reads the Today's News file and builds its display text; the unavailable text when the file cannot be
-// opened or read through.
+// opened or read through. At most kLongestShownText of the file is read.
 QString readTodayNews(const QString& path);
 
 } // namespace pbk

@@ -2,6 +2,7 @@
 
 #include "platform/Fd.h"
 #include "platform/FileSystem.h"
+#include "platform/TextDocument.h"
 #include "platform/TextEncoding.h"
 
 #include <cerrno>
@@ -23,16 +24,13 @@ bool isAscii(QStringView text) {
 
 // The text goes in the encoding the file is already in, so that the reader, which takes one encoding for
 // a whole file, shows old and new lines alike: UTF-8 for a new, empty or UTF-8 file, Windows-1252 for a
-// legacy file that is not valid UTF-8. A file this user may only write to cannot be read, so it is taken
-// as UTF-8.
+// legacy file, as its records show (see EncodingJudge). It is judged over the part of the file a text
+// window reads (the same judgement View makes), so a comment costs the same for a file of any size. A
+// file this user may only write to cannot be read, so it is taken as UTF-8.
 TextEncoding existingEncoding(int fd, off_t size, bool readable) {
     if (!readable || size <= 0)
         return TextEncoding::Utf8;
-    // A read that fails part-way judges by what it read.
-    QByteArray bytes;
-    int error = 0;
-    readWholeFile(fd, bytes, &error, qint64(size));
-    return isValidUtf8(bytes) ? TextEncoding::Utf8 : TextEncoding::Windows1252;
+    return encodingOfFile(fd, kLongestShownText);
 }
 
 // The file's length as its file server has it now. A network client may answer from what it saw a

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <sys/stat.h>
+#include <utility>
 
 namespace pbk {
 
@@ -68,7 +69,7 @@ void LineReader::trackIdentity() {
 }
 
 std::optional<FileIdentity> LineReader::identity() const {
-    if (!m_digest || !m_atEnd || m_readFailed)
+    if (!m_digest || !m_atEnd || m_readFailed || m_notRead > 0)
         return std::nullopt;
     return FileIdentity{m_bytesRead, m_digest->result()};
 }
@@ -95,15 +96,35 @@ bool LineReader::nextRawLine(QByteArray& raw) {
         if (m_atEnd) {
             if (m_position >= size)
                 return false;
-            raw = m_buffer.mid(m_position);
-            m_position = size;
+            // A line that fills the buffer is handed over rather than copied: it may be megabytes.
+            if (m_position == 0) {
+                raw = std::exchange(m_buffer, QByteArray());
+                m_scanned = 0;
+            } else {
+                raw = m_buffer.mid(m_position);
+                m_position = size;
+            }
+            // A limit that cut a character in two leaves its first bytes out, rather than show them as
+            // something they are not.
+            if (m_notRead > 0 && encoding() == TextEncoding::Utf8)
+                raw.chop(std::min(m_judge.pending(), raw.size()));
             return true;
         }
         m_buffer.remove(0, m_position);
         m_scanned -= m_position;
         m_position = 0;
         // The first piece is small, so reading a title does not pull in the whole article.
-        const qsizetype chunk = m_buffer.isEmpty() && !m_readAny ? kFirstChunkSize : kChunkSize;
+        qsizetype chunk = m_buffer.isEmpty() && !m_readAny ? kFirstChunkSize : kChunkSize;
+        if (m_readLimit >= 0 && m_bytesRead + chunk > m_readLimit) {
+            chunk = qsizetype(m_readLimit - m_bytesRead);
+            if (chunk == 0) {
+                m_atEnd = true;
+                struct stat st {};
+                if (::fstat(m_file.get(), &st) == 0)
+                    m_notRead = std::max<qint64>(qint64(st.st_size) - m_bytesRead, 0);
+                continue;
+            }
+        }
         const qsizetype old = m_buffer.size();
         m_buffer.resize(old + chunk);
         int error = 0;
@@ -120,6 +141,8 @@ bool LineReader::nextRawLine(QByteArray& raw) {
         m_bytesRead += got;
         if (m_digest)
             m_digest->addData(QByteArrayView(m_buffer).sliced(old));
+        if (m_detect || m_encoding == TextEncoding::Utf8)
+            m_judge.add(QByteArrayView(m_buffer).sliced(old));
         if (got == 0)
             m_atEnd = true;
     }
@@ -136,21 +159,23 @@ bool LineReader::readLine(QString& line) {
         line = QString::fromLatin1(raw);
         return true;
     }
-    if (m_detect && m_encoding == TextEncoding::Utf8) {
-        if (std::optional<QString> text = decodeUtf8(raw)) {
-            m_sawNonAscii = true;
-            line = *text;
-            return true;
-        }
-        m_encoding = TextEncoding::Windows1252;
-        m_ambiguous = m_sawNonAscii;
-    }
-    line = decodeText(raw, m_encoding);
+    const TextEncoding now = encoding();
+    (now == TextEncoding::Utf8 ? m_decodedUtf8 : m_decodedWindows1252) = true;
+    line = decodeText(raw, now);
     return true;
+}
+
+TextEncoding LineReader::encoding() const {
+    return m_detect ? m_judge.encoding() : m_encoding;
+}
+
+bool LineReader::decodedAmbiguously() const {
+    return m_detect && (encoding() == TextEncoding::Utf8 ? m_decodedWindows1252 : m_decodedUtf8);
 }
 
 QString readFirstLine(const Directory& directory, const QString& name) {
     LineReader reader(directory, name);
+    reader.setReadLimit(kTitleReadLimit);
     QString line;
     if (!reader.readLine(line))
         return QString();

@@ -20,7 +20,11 @@ class LocalTimes;
 
 // Reads a text file line by line. A line ends at CR, CR LF or LF, which is not part of the line; a final
 // line without an end is still a line. The file is read in pieces, so a caller that stops early (a search
-// that found its word) has not read the rest.
+// that found its word) has not read the rest; with a read limit it never reads more than that, whatever
+// the file's size (a sparse file of gigabytes is one line of zero bytes).
+//
+// Unless an encoding is given, lines are decoded in the encoding that EncodingJudge finds in the bytes
+// read so far; see decodedAmbiguously() for a judgement that changed on the way.
 class LineReader {
 public:
     // Opens the configured path, or a path already mapped; check isOpen(). Only a regular file opens.
@@ -53,11 +57,18 @@ public:
     // a failed read, or when trackIdentity() was not called.
     std::optional<FileIdentity> identity() const;
 
-    // The encoding the lines were decoded in so far.
-    TextEncoding encoding() const { return m_encoding; }
-    // True when a line decoded as UTF-8 held non-ASCII text before the file turned out not to be UTF-8:
-    // that line would read differently as Windows-1252.
-    bool decodedAmbiguously() const { return m_ambiguous; }
+    // Reads at most this many bytes of the file (call it before the first readLine()): the file then ends
+    // there for this reader, a character cut in two by the limit left out. Titles read kTitleReadLimit.
+    void setReadLimit(qint64 bytes) { m_readLimit = bytes; }
+    // Once the limit has stopped the reading: the bytes of the file beyond it (its length then, less what
+    // was read); 0 while the file has been read no further than its end.
+    qint64 bytesNotRead() const { return m_notRead; }
+
+    // The encoding the file is judged to be in from what was read so far.
+    TextEncoding encoding() const;
+    // True when a line with non-ASCII text was decoded in an encoding other than the one the file is now
+    // judged to be in: that line would read differently, and the file is best read again in encoding().
+    bool decodedAmbiguously() const;
 
 private:
     // Takes the result of an open: the descriptor, or -1 with the error.
@@ -76,15 +87,23 @@ private:
     bool m_readFailed = false;
     bool m_readAny = false;
     bool m_detect = true;
-    bool m_sawNonAscii = false;
-    bool m_ambiguous = false;
+    bool m_decodedUtf8 = false;
+    bool m_decodedWindows1252 = false;
     TextEncoding m_encoding = TextEncoding::Utf8;
+    EncodingJudge m_judge;
     QString m_error;
     qint64 m_bytesRead = 0;
+    qint64 m_readLimit = -1;
+    qint64 m_notRead = 0;
     std::unique_ptr<QCryptographicHash> m_digest;
 };
 
-// The first line of the directory's file `name`; the empty text when it is empty or cannot be read.
+// What a title read takes of a file: a title is its first line, and a first line longer than this shows
+// its first part.
+constexpr qint64 kTitleReadLimit = 4096;
+
+// The first line of the directory's file `name`, read with kTitleReadLimit; the empty text when it is
+// empty or cannot be read.
 QString readFirstLine(const Directory& directory, const QString& name);
 
 } // namespace pbk

@@ -1,5 +1,7 @@
 #include "platform/PlainText.h"
 
+#include <algorithm>
+
 using namespace Qt::StringLiterals;
 
 namespace pbk {
@@ -15,10 +17,38 @@ QString trimBlanks(QStringView text, bool leading, bool trailing) {
 }
 
 QString joinLines(const QStringList& lines) {
-    QString text;
+    qsizetype length = 0;
     for (const QString& line : lines)
-        text += line + u"\r\n"_s;
+        length += line.size() + 2;
+    QString text;
+    text.reserve(length);
+    for (const QString& line : lines) {
+        text += line;
+        text += u"\r\n"_s;
+    }
     return text;
+}
+
+bool breakLongLines(QStringList& lines) {
+    const bool anyLong = std::any_of(lines.cbegin(), lines.cend(),
+                                     [](const QString& line) { return line.size() > kLongestBoxLine; });
+    if (!anyLong)
+        return false;
+    QStringList broken;
+    for (QString& line : lines) {
+        qsizetype at = 0;
+        while (line.size() - at > kLongestBoxLine) {
+            qsizetype length = kLongestBoxLine;
+            if (line.at(at + length - 1).isHighSurrogate())
+                --length;
+            broken.append(line.mid(at, length));
+            at += length;
+        }
+        broken.append(at == 0 ? std::move(line) : line.mid(at));
+        line = QString();
+    }
+    lines = std::move(broken);
+    return true;
 }
 
 QString withLineFeeds(QStringView crLfText) {

@@ -2,6 +2,7 @@
 
 #include "platform/Fonts.h"
 #include "platform/LineReader.h"
+#include "platform/TextDocument.h"
 
 #include <QFile>
 #include <QFont>
@@ -201,6 +202,7 @@ PrintResult printFile(Printer& printer, const QString& heading, const NativePath
     job->printLine(heading);
     job->setStyle(PrintStyle::Body);
     LineReader reader(path);
+    reader.setReadLimit(kLongestShownText);
     if (!reader.isOpen()) {
         job->abandon();
         return PrintResult::CannotOpen;
@@ -212,6 +214,9 @@ PrintResult printFile(Printer& printer, const QString& heading, const NativePath
         job->abandon();
         return PrintResult::ReadFailed;
     }
+    // As much as a text window shows, and the line that says the rest is not.
+    if (reader.bytesNotRead() > 0)
+        job->printLine(notShownLine(reader.bytesNotRead()));
     return job->end() ? PrintResult::Sent : PrintResult::Failed;
 }
 

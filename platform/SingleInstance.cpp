@@ -1,28 +1,61 @@
 #include "platform/SingleInstance.h"
 
-#include <QDir>
-#include <QStandardPaths>
-
+#include <QFile>
+#include <QFileInfo>
 #include <QSysInfo>
 
 #include <cerrno>
 #include <csignal>
+#include <sys/stat.h>
 #include <unistd.h>
 
 using namespace Qt::StringLiterals;
 
 namespace pbk {
 
-SingleInstance::SingleInstance()
-    : SingleInstance(defaultLockPath()) {}
+namespace {
+
+// A real directory (not a link to one) that this user owns and no one else may write in: whatever
+// stands in it was put there by this user.
+bool ownFolder(const QString& folder, bool privateOnly = false) {
+    struct stat st {};
+    if (folder.isEmpty() || ::lstat(QFile::encodeName(folder).constData(), &st) != 0 || !S_ISDIR(st.st_mode))
+        return false;
+    if (st.st_uid != ::geteuid())
+        return false;
+    return privateOnly ? (st.st_mode & 07777) == 0700 : (st.st_mode & (S_IWGRP | S_IWOTH)) == 0;
+}
+
+// The folder, made 0700 with any missing parents (each parent made 0700 too, as for a user's own state
+// folders); true when it is this user's own folder afterwards.
+bool makeOwnFolder(const QString& folder) {
+    const qsizetype slash = folder.lastIndexOf(u'/');
+    if (slash > 0 && !QFileInfo::exists(folder.left(slash)) && !makeOwnFolder(folder.left(slash)))
+        return false;
+    if (::mkdir(QFile::encodeName(folder).constData(), 0700) != 0 && errno != EEXIST)
+        return false;
+    return ownFolder(folder);
+}
+
+QString absoluteValue(const Environment& environment, const QString& name) {
+    const QString value = environment.value(name).value_or(QString());
+    return value.startsWith(u'/') ? value : QString();
+}
+
+} // namespace
 
 SingleInstance::SingleInstance(const QString& lockPath)
-    : m_lock(lockPath) {
+    : m_path(lockPath)
+    , m_lock(lockPath) {
     // Only a lock whose process is gone is stale; a live copy keeps it however long it runs.
     m_lock.setStaleLockTime(0);
 }
 
 bool SingleInstance::acquire() {
+    // A lock in a folder someone else owns or may write could be anyone's: it neither keeps this copy
+    // out nor is taken.
+    if (m_path.isEmpty() || !ownFolder(QFileInfo(m_path).path()))
+        return true;
     if (m_lock.tryLock(0))
         return true;
     if (m_lock.error() != QLockFile::LockFailedError)
@@ -39,11 +72,22 @@ bool SingleInstance::acquire() {
     return !(::kill(pid_t(pid), 0) == 0 || errno == EPERM);
 }
 
-QString SingleInstance::defaultLockPath() {
-    QString directory = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
-    if (directory.isEmpty())
-        directory = QDir::tempPath();
-    return directory + u"/pelbrook-"_s + QString::number(::getuid()) + u".lock"_s;
+QString SingleInstance::defaultLockPath(const Environment& environment) {
+    const QString name = u"/pelbrook-"_s + QString::number(::geteuid()) + u".lock"_s;
+    // Not the folder Qt falls back to without a runtime directory: that one is made under the shared
+    // temporary folder, where another user can make it first.
+    const QString runtime = absoluteValue(environment, u"XDG_RUNTIME_DIR"_s);
+    if (ownFolder(runtime, true))
+        return runtime + name;
+    QString state = absoluteValue(environment, u"XDG_STATE_HOME"_s);
+    if (state.isEmpty()) {
+        const QString home = absoluteValue(environment, u"HOME"_s);
+        if (home.isEmpty())
+            return QString();
+        state = home + u"/.local/state"_s;
+    }
+    const QString folder = state + u"/pelbrook"_s;
+    return makeOwnFolder(folder) ? folder + name : QString();
 }
 
 } // namespace pbk

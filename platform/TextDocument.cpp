@@ -2,6 +2,8 @@
 
 #include "platform/LineReader.h"
 
+using namespace Qt::StringLiterals;
+
 namespace pbk {
 
 namespace {
@@ -21,31 +23,40 @@ bool readAll(LineReader& reader, QStringList& lines, QString* error) {
 
 } // namespace
 
-std::optional<TextDocument> readTextFile(const QString& path, QString* error) {
-    return readTextFile(NativePath::fromConfigured(path), error);
+std::optional<TextDocument> readTextFile(const QString& path, QString* error, qint64 largest) {
+    return readTextFile(NativePath::fromConfigured(path), error, largest);
 }
 
-std::optional<TextDocument> readTextFile(const NativePath& path, QString* error) {
+std::optional<TextDocument> readTextFile(const NativePath& path, QString* error, qint64 largest) {
     TextDocument document;
     {
         LineReader reader(path);
+        reader.setReadLimit(largest);
         reader.trackIdentity();
         if (!readAll(reader, document.lines, error))
             return std::nullopt;
         document.encoding = reader.encoding();
+        document.notShown = reader.bytesNotRead();
         if (!reader.decodedAmbiguously()) {
             document.identity = reader.identity().value_or(FileIdentity());
             return document;
         }
     }
-    // The file proved to be Windows-1252 after earlier lines had been read as UTF-8: read it again whole.
-    LineReader reader(path, TextEncoding::Windows1252);
+    // The file proved to be in another encoding than its first lines suggested: read it again, in the
+    // encoding the whole of it was judged to be in.
+    LineReader reader(path, document.encoding);
+    reader.setReadLimit(largest);
     reader.trackIdentity();
     document.lines.clear();
     if (!readAll(reader, document.lines, error))
         return std::nullopt;
+    document.notShown = reader.bytesNotRead();
     document.identity = reader.identity().value_or(FileIdentity());
     return document;
+}
+
+QString notShownLine(qint64 bytes) {
+    return u"[The rest of this file ("_s + QString::number(bytes) + u" bytes) is not shown]"_s;
 }
 
 } // namespace pbk

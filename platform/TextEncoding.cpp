@@ -1,7 +1,10 @@
 #include "platform/TextEncoding.h"
 
+#include "platform/Fd.h"
+
 #include <QStringDecoder>
 
+#include <algorithm>
 #include <array>
 
 namespace pbk {
@@ -75,8 +78,68 @@ QString missingCharacters(QStringView text, TextEncoding encoding) {
     return missing;
 }
 
-bool isValidUtf8(QByteArrayView bytes) {
-    return decodeUtf8(bytes).has_value();
+void EncodingJudge::add(QByteArrayView piece) {
+    for (const char c : piece) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (m_needed > 0) {
+            if (byte >= m_low && byte <= m_high) {
+                ++m_pending;
+                m_low = 0x80;
+                m_high = 0xBF;
+                if (--m_needed == 0) {
+                    ++m_characters;
+                    m_pending = 0;
+                }
+                continue;
+            }
+            // A character cut short is one stray run; this byte starts afresh.
+            ++m_stray;
+            m_needed = 0;
+            m_pending = 0;
+        }
+        if (byte < 0x80)
+            continue;
+        // The lead bytes of well-formed UTF-8, with the range its first continuation byte must fall in
+        // (no overlong forms, no surrogates, nothing beyond U+10FFFF).
+        m_low = 0x80;
+        m_high = 0xBF;
+        if (byte >= 0xC2 && byte <= 0xDF) {
+            m_needed = 1;
+        } else if (byte >= 0xE0 && byte <= 0xEF) {
+            m_needed = 2;
+            m_low = byte == 0xE0 ? 0xA0 : 0x80;
+            m_high = byte == 0xED ? 0x9F : 0xBF;
+        } else if (byte >= 0xF0 && byte <= 0xF4) {
+            m_needed = 3;
+            m_low = byte == 0xF0 ? 0x90 : 0x80;
+            m_high = byte == 0xF4 ? 0x8F : 0xBF;
+        } else {
+            ++m_stray;
+            continue;
+        }
+        m_pending = 1;
+    }
+}
+
+TextEncoding EncodingJudge::encoding() const {
+    return m_stray > m_characters ? TextEncoding::Windows1252 : TextEncoding::Utf8;
+}
+
+TextEncoding encodingOfFile(int fd, qint64 largest) {
+    constexpr qsizetype kPiece = qsizetype(64) * 1024;
+    EncodingJudge judge;
+    QByteArray piece(kPiece, Qt::Uninitialized);
+    off_t offset = 0;
+    int error = 0;
+    while (offset < largest) {
+        const ssize_t got = readSomeAt(fd, piece.data(),
+                                       qsizetype(std::min<qint64>(kPiece, largest - offset)), offset, error);
+        if (got <= 0)
+            break;
+        judge.add(QByteArrayView(piece.constData(), got));
+        offset += got;
+    }
+    return judge.encoding();
 }
 
 } // namespace pbk

@@ -75,6 +75,11 @@ void TestAppendFile::writesInTheEncodingTheFileIsIn_data() {
         << true << QByteArray("plain\r\n") << u"café"_s << QByteArray("caf\xc3\xa9");
     QTest::newRow("UTF-8 file stays UTF-8")
         << true << QByteArray("na\xc3\xafve\r\n") << u"café"_s << QByteArray("caf\xc3\xa9");
+    // Someone appended a stray byte to UTF-8 records: the records say what the file is.
+    QTest::newRow("UTF-8 records with a stray byte stay UTF-8")
+        << true << QByteArray("Submitted by: Zo\xc3\xab\r\n\xff") << u"Łódź"_s
+        << QByteArray("\xc5\x81\xc3\xb3"
+                      "d\xc5\xba");
     QTest::newRow("legacy file stays Windows-1252")
         << true << QByteArray("na\xefve \x80\r\n") << u"café € “quoted”"_s
         << QByteArray("caf\xe9 \x80 \x93quoted\x94");

@@ -59,6 +59,8 @@ private slots:
     void updateKeepsWhatOthersWroteSinceTheFileWasOpened_data();
     void updateKeepsWhatOthersWroteSinceTheFileWasOpened();
     void updateSaysWhenItPutBackWhatAKilledOneLeft();
+    void showsTheFirstPartOfALongerFileAndNeverWritesIt();
+    void showsAnEndlessLineInPiecesAndNeverWritesIt();
 
 private:
     Form4* open(const QString& file) { return m_fixture->director.showArticleText(m_news, file); }
@@ -251,6 +253,53 @@ void TestArticleTextWindow::updateWritesTheEditedTextInTheFilesEncoding() {
         test::readBytes(path),
         QByteArray(
             "Caf\xe9\xa0ouvert\r\nOld line\r\nAdded line\r\n\r\nUpdated by Zo\xeb: 05-Mar-26 14:07\r\n"));
+}
+
+// A log of 17 MiB shows its first 16 MiB and a last line that says how much is not shown; an update would
+// cut the rest off, so it is refused and the file stays as it was.
+void TestArticleTextWindow::showsTheFirstPartOfALongerFileAndNeverWritesIt() {
+    QByteArray log;
+    for (int i = 0; log.size() < 17 * 1024 * 1024; ++i)
+        log += "Print server log entry " + QByteArray::number(i).rightJustified(7, '0') + ": job done\r\n";
+    const QString path = test::writeFile(m_news + u"/print-server-log-for-the-whole-year.txt"_s, log);
+    Form4* window = open(u"print-server-log-for-the-whole-year.txt"_s);
+    const QString shown = window->controls().Text1->toPlainText();
+    const qsizetype lastLine = shown.lastIndexOf(u'\n', -2);
+    const qint64 rest = log.size() - qint64(16) * 1024 * 1024;
+    QCOMPARE(shown.mid(lastLine + 1),
+             u"[The rest of this file ("_s + QString::number(rest) + u" bytes) is not shown]\n"_s);
+    // Up to there the file's first 16 MiB, the line cut there included.
+    QCOMPARE(shown.left(lastLine + 1),
+             path + u'\n' + QString::fromLatin1(log.left(16 * 1024 * 1024)).replace(u"\r\n"_s, u"\n"_s) +
+                 u'\n');
+
+    window->controls().Command2->click();
+    QCOMPARE(
+        m_fixture->dialogs.messages,
+        QStringList{
+            u"File print-server-log-for-the-whole-year.txt is longer than this window shows - it has not been changed"_s});
+    QCOMPARE(test::readBytes(path), log);
+}
+
+// A dump of 200,000 characters on one line shows as lines of 65,536 characters, as a wrapped line would;
+// an update would write those pieces as lines of their own, so it is refused.
+void TestArticleTextWindow::showsAnEndlessLineInPiecesAndNeverWritesIt() {
+    QByteArray dump;
+    while (dump.size() < 200000)
+        dump += "0123456789";
+    const QString path = test::writeFile(m_news + u"/one-line-dump.txt"_s, "Dump\r\n" + dump + "\r\nEnd\r\n");
+    Form4* window = open(u"one-line-dump.txt"_s);
+    const QString line = QString::fromLatin1(dump);
+    QCOMPARE(window->controls().Text1->toPlainText(),
+             QStringList({path, u"Dump"_s, line.left(65536), line.mid(65536, 65536), line.mid(131072, 65536),
+                          line.mid(196608), u"End"_s, QString()})
+                 .join(u'\n'));
+    window->controls().Command2->click();
+    QCOMPARE(
+        m_fixture->dialogs.messages,
+        QStringList{
+            u"File one-line-dump.txt has lines longer than this window takes - it has not been changed"_s});
+    QCOMPARE(test::readBytes(path), "Dump\r\n" + dump + "\r\nEnd\r\n");
 }
 
 void TestArticleTextWindow::updateAfterAFailedOpen_data() {

@@ -30,6 +30,7 @@ private slots:
     void clearEmptiesTheBoxAndWritesNothing();
     void cancelDiscardsTheComment();
     void viewSaysWhyTheFileCannotBeRead();
+    void strayByteKeepsTheRecordsUtf8();
     void viewOpensTheFeedbackFile_data();
     void viewOpensTheFeedbackFile();
 };
@@ -252,6 +253,41 @@ void TestFeedbackWindow::viewSaysWhyTheFileCannotBeRead() {
                                              u" for viewing No such file or directory"_s});
     QVERIFY(!f.director.articleText());
     QVERIFY(window->isVisible());
+}
+
+// A UTF-8 feedback file to which someone appended one byte that is no UTF-8 still takes a comment in
+// letters beyond Windows-1252, and View shows the earlier records as they were written, the stray byte
+// as the replacement character.
+void TestFeedbackWindow::strayByteKeepsTheRecordsUtf8() {
+    test::WindowFixture f;
+    prepare(f, true);
+    const QString feedbackFile = f.state.settings.FeedbackFile;
+    const QByteArray earlier =
+        "Feedback recorded at: 04-Mar-96 09:15:00\r\nSubmitted by: Zo\xc3\xab Brown\r\n"
+        "The caf\xc3\xa9 is closed\r\n" +
+        kSeparator + "\x97";
+    test::writeFile(feedbackFile, earlier);
+    Form5* window = f.director.showFeedback();
+    window->controls().Text1->setPlainText(u"Łódź office"_s);
+    window->controls().Command1->click();
+    QCOMPARE(f.dialogs.messages, QStringList{u"Your feedback has been recorded"_s});
+    QCOMPARE(test::readBytes(feedbackFile),
+             earlier +
+                 "Feedback recorded at: 05-Mar-96 14:07:31\r\nSubmitted by: Ann Smith\r\n"
+                 "\xc5\x81\xc3\xb3"
+                 "d\xc5\xba office\r\n" +
+                 kSeparator);
+
+    QTRY_VERIFY(!f.director.feedback());
+    f.dialogs.messages.clear();
+    f.director.showFeedback()->controls().Command4->click();
+    QCOMPARE(f.dialogs.messages, QStringList());
+    const QStringList lines = f.director.articleText()->controls().Text1->toPlainText().split(u'\n');
+    QCOMPARE(lines.mid(1, 5),
+             (QStringList{u"Feedback recorded at: 04-Mar-96 09:15:00"_s, u"Submitted by: Zoë Brown"_s,
+                          u"The café is closed"_s, QString::fromLatin1(kSeparator.chopped(2)),
+                          u"\uFFFDFeedback recorded at: 05-Mar-96 14:07:31"_s}));
+    QCOMPARE(lines.at(7), u"Łódź office"_s);
 }
 
 void TestFeedbackWindow::viewOpensTheFeedbackFile_data() {

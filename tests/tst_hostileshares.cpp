@@ -26,6 +26,7 @@ enum class Entry {
     DanglingLink,        // a symbolic link to a file that does not exist (where a write would create it)
     NamedPipe,           // a FIFO with no writer
     DeletedAfterListing, // a regular file that goes away once the windows have read their lists
+    Sparse,              // the row's bytes, then a hole of zero bytes up to 6 GiB (no disk taken)
 };
 
 // The places of the hostile entry: the configured files, the three directories, and where the feedback
@@ -38,6 +39,22 @@ const QDateTime kNow(QDate(2026, 3, 5), QTime(12, 0));
 const QString kStamp = u"05-Mar-26 09:00"_s;
 
 const QString kComment = u"Zoë says the printers on floor 3 are back"_s;
+
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kAddressSanitized = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool kAddressSanitized = true;
+#else
+constexpr bool kAddressSanitized = false;
+#endif
+#else
+constexpr bool kAddressSanitized = false;
+#endif
+
+constexpr off_t kSparseSize = off_t(6) * 1024 * 1024 * 1024;
+// The most one window may add to the program's resident memory on any content, in KiB (200 MB).
+constexpr qint64 kMemoryBoundKiB = qint64(200) * 1000 * 1000 / 1024;
 const QByteArray kRecordUtf8 = "Feedback recorded at: 05-Mar-26 12:00:00\r\nSubmitted by: Ann Smith\r\n"
                                "Zo\xc3\xab says the printers on floor 3 are back\r\n"
                                "-------------------------------------\r\n";
@@ -119,9 +136,19 @@ QString endLines(const QStringList& lines, const QString& end) {
     return text;
 }
 
-// As a text box gives its text back, and as a label holds it.
+// A text box is given no line longer than 65,536 characters: a longer one shows in pieces of that length.
+QStringList inPieces(const QStringList& lines) {
+    QStringList pieces;
+    for (const QString& line : lines) {
+        for (qsizetype at = 0; at == 0 || at < line.size(); at += 65536)
+            pieces.append(line.mid(at, 65536));
+    }
+    return pieces;
+}
+
+// As a text box gives its text back (a long line in pieces), and as a label holds it.
 QString lineFeedText(const QStringList& lines) {
-    return endLines(lines, u"\n"_s);
+    return endLines(inPieces(lines), u"\n"_s);
 }
 
 QString crLfText(const QStringList& lines) {
@@ -185,6 +212,10 @@ struct HostileShare : test::ServiceFixture {
         case Entry::Text:
         case Entry::DeletedAfterListing:
             writeRaw(file, content);
+            break;
+        case Entry::Sparse:
+            writeRaw(file, content);
+            check(::truncate(file.constData(), kSparseSize), file);
             break;
         case Entry::Unreadable:
             writeRaw(file, content);
@@ -270,6 +301,34 @@ QStringList sorted(QStringList names) {
     return names;
 }
 
+// A field of this process's status, in KiB: VmRSS (resident now), VmHWM (the most resident since the
+// count was last reset), VmSize.
+qint64 statusKiB(const QByteArray& field) {
+    QFile status(u"/proc/self/status"_s);
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray& line : status.readAll().split('\n')) {
+        if (line.startsWith(field + ':'))
+            return line.mid(field.size() + 1).trimmed().split(' ').first().toLongLong();
+    }
+    return -1;
+}
+
+// Starts the count of the most resident memory afresh, at what is resident now.
+bool resetPeak() {
+    const int fd = ::open("/proc/self/clear_refs", O_WRONLY | O_CLOEXEC);
+    const bool reset = fd >= 0 && ::write(fd, "5", 1) == 1;
+    if (fd >= 0)
+        ::close(fd);
+    return reset;
+}
+
+// The line a window ends with when it shows only the first 16 MiB of a file of `size` bytes.
+QString notShown(qint64 size) {
+    return u"[The rest of this file ("_s + QString::number(size - qint64(16) * 1024 * 1024) +
+           u" bytes) is not shown]"_s;
+}
+
 } // namespace
 
 // Shares hold what many writers and many years have left there. Every window opens on whatever stands in
@@ -281,9 +340,14 @@ private slots:
     void cleanup();
     void everyWindowCopes_data();
     void everyWindowCopes();
+    void hugeFilesCostBoundedMemory_data();
+    void hugeFilesCostBoundedMemory();
 
 private:
     void copeWith(HostileShare& f, const QStringList& lines, const QString& error);
+    // Opens the windows that read the huge file in one place and does what a user does there; peakKiB
+    // receives the most the process held meanwhile above what it held before.
+    void useWindowsOn(HostileShare& f, Place place, qint64 size, qint64& peakKiB);
 };
 
 void TestHostileShares::cleanup() {
@@ -386,7 +450,8 @@ void TestHostileShares::copeWith(HostileShare& f, const QStringList& lines, cons
     const bool readable = f.entry == Entry::Text || deleted;
     const bool stillReadable = f.entry == Entry::Text;
     const bool listed = (readable || f.entry == Entry::Unreadable) && listable(f.rawName);
-    const QString title = readable && !lines.isEmpty() ? lines.first().trimmed() : QString();
+    // A title is read from the first 4 KiB of its file.
+    const QString title = readable && !lines.isEmpty() ? lines.first().left(4096).trimmed() : QString();
     const QString cannotOpen = u"File "_s + f.name + u" cannot be opened "_s + error;
     const QString printMessage =
         stillReadable ? u"The article has been sent to your default printer"_s : u"File cannot be opened"_s;
@@ -529,6 +594,134 @@ void TestHostileShares::copeWith(HostileShare& f, const QStringList& lines, cons
         f.before.remove(entry);
     }
     QCOMPARE(after, f.before);
+    f.director.closeAll();
+}
+
+void TestHostileShares::hugeFilesCostBoundedMemory_data() {
+    QTest::addColumn<Entry>("entry");
+    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<int>("place");
+    QByteArray longLine;
+    while (longLine.size() < 50 * 1000 * 1000)
+        longLine += "printers ";
+    const std::pair<const char*, Place> places[] = {{"in the FAQ folder", Faq},
+                                                    {"as an article", News},
+                                                    {"as the feedback file", FeedbackFile},
+                                                    {"as Today's News", TodayFile},
+                                                    {"as the About file", AboutFile}};
+    for (const auto& [where, place] : places) {
+        QTest::addRow("6 GB sparse file %s", where)
+            << Entry::Sparse << QByteArray("The toner order of the year\r\n") << int(place);
+    }
+    QTest::newRow("50 MB single line as an article") << Entry::Text << longLine << int(News);
+    QTest::newRow("50 MB single line in the FAQ folder") << Entry::Text << longLine << int(Faq);
+    QTest::newRow("50 MB single line as Today's News") << Entry::Text << longLine << int(TodayFile);
+}
+
+// A file of any size, sparse or one endless line, costs each window bounded memory: the window shows the
+// part it reads and says the rest is not shown. Each row runs in a child process of its own, which
+// measures its own peak resident memory; an address-space limit of 3 GiB beyond what it has mapped keeps
+// a window that tries to read gigabytes from taking the machine's memory.
+void TestHostileShares::hugeFilesCostBoundedMemory() {
+    QFETCH(Entry, entry);
+    QFETCH(QByteArray, content);
+    QFETCH(int, place);
+    HostileShare f("toner-order-of-the-year.txt", entry, content);
+    // Not where the feedback file's lock goes: that is the locks' own table.
+    ::unlink(f.hostile[FeedbackLock].constData());
+    f.printToPdf();
+    const qint64 size = entry == Entry::Sparse ? qint64(kSparseSize) : qint64(content.size());
+    std::fflush(stdout);
+    const int result = test::runInChild([&] {
+        const qint64 mapped = statusKiB("VmSize");
+        const rlimit limit{rlim_t((mapped + qint64(3) * 1024 * 1024) * 1024), RLIM_INFINITY};
+        if (mapped < 0 || ::setrlimit(RLIMIT_AS, &limit) != 0)
+            return 3;
+        qint64 peakKiB = 0;
+        useWindowsOn(f, Place(place), size, peakKiB);
+        std::printf("QDEBUG : peak memory above the start: %lld KiB (bound %lld KiB)\n", peakKiB,
+                    kMemoryBoundKiB);
+        std::fflush(stdout);
+        if (QTest::currentTestFailed())
+            return 1;
+        // The address sanitizer's own shadow memory and its quarantine of freed blocks count as resident
+        // too: a sanitized build runs every window but measures the sanitizer, not the program.
+        return peakKiB < kMemoryBoundKiB || kAddressSanitized ? 0 : 2;
+    });
+    QCOMPARE(result, 0);
+}
+
+void TestHostileShares::useWindowsOn(HostileShare& f, Place place, qint64 size, qint64& peakKiB) {
+    const Settings& s = f.state.settings;
+    QVERIFY(resetPeak());
+    const qint64 before = statusKiB("VmRSS");
+    const QString last = notShown(size);
+    // What the article text window shows last: the line that says the rest of the file is not shown.
+    const auto checkTextWindow = [&](const QString& expected) {
+        const Form4* article = f.director.articleText();
+        QVERIFY(article);
+        const QString text = article->controls().Text1->toPlainText();
+        QVERIFY2(text.endsWith(expected + u'\n'), qPrintable(text.right(80)));
+    };
+    switch (place) {
+    case News: {
+        Form3* list = f.director.showArticleList(u"News in Detail"_s, s.NewsDirectory);
+        QVERIFY(list);
+        QVERIFY(selectRow(list->controls().List1, f.name));
+        list->printArticle();
+        list->displayFullText();
+        peakKiB = statusKiB("VmHWM") - before;
+        checkTextWindow(last);
+        QCOMPARE(f.dialogs.messages, QStringList{u"The article has been sent to your default printer"_s});
+        break;
+    }
+    case Faq: {
+        Form7* faq = f.director.showFaq(u"Frequently Asked Questions"_s, s.FaqDirectory);
+        QVERIFY(faq);
+        f.dialogs.inputs = QStringList{u"xylophone"_s};
+        faq->controls().Check1->setChecked(true);
+        faq->controls().Command3->click();
+        QCOMPARE(fileNames(faq->controls().List1), QStringList());
+        faq->controls().Command5->click();
+        QVERIFY(selectRow(faq->controls().List1, f.name));
+        faq->controls().Command1->click();
+        peakKiB = statusKiB("VmHWM") - before;
+        checkTextWindow(last);
+        break;
+    }
+    case FeedbackFile: {
+        Form5* feedback = f.director.showFeedback();
+        QVERIFY(feedback);
+        feedback->controls().Text1->setPlainText(kComment);
+        feedback->controls().Command1->click();
+        QCOMPARE(f.dialogs.messages, QStringList{u"Your feedback has been recorded"_s});
+        QTRY_VERIFY(!f.director.feedback());
+        f.director.showFeedback()->controls().Command4->click();
+        peakKiB = statusKiB("VmHWM") - before;
+        // The record went in at the end, in UTF-8, as the file's first records are.
+        checkTextWindow(notShown(size + kRecordUtf8.size()));
+        QFile file(QFile::decodeName(f.hostile[FeedbackFile]));
+        QVERIFY(file.open(QIODevice::ReadOnly) && file.seek(size));
+        QCOMPARE(file.readAll(), kRecordUtf8);
+        break;
+    }
+    case TodayFile: {
+        const Form2* news = f.director.showTodayNews();
+        QVERIFY(news);
+        peakKiB = statusKiB("VmHWM") - before;
+        QVERIFY(news->controls().Text1->toPlainText().endsWith(last + u'\n'));
+        break;
+    }
+    case AboutFile: {
+        const Form6* about = f.director.showAbout();
+        QVERIFY(about);
+        peakKiB = statusKiB("VmHWM") - before;
+        QCOMPARE(about->controls().Label2->text().size(), 64 * 1024);
+        break;
+    }
+    default:
+        QFAIL("no windows for this place");
+    }
     f.director.closeAll();
 }
 

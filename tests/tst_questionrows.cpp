@@ -234,11 +234,17 @@ void TestQuestionRows::fullTextSearchFindsWhatTheLinesShow_data() {
     QTest::newRow("legacy file, ASCII text") << QByteArray("Caf\xe9 menu\r\n") << u"MENU"_s << true;
     QTest::newRow("legacy file, curly quotes")
         << QByteArray("Say \x93yes\x94\r\n") << u"\u201cyes\u201d"_s << true;
-    // UTF-8 lines before the first line that is not read as such: the earlier ones as UTF-8.
-    QTest::newRow("UTF-8 line before a legacy one")
+    // A UTF-8 answer with a stray byte stays UTF-8, the stray byte the replacement character.
+    QTest::newRow("UTF-8 answer with a stray byte")
         << QByteArray("Na\xc3\xafve\r\nCaf\xe9\r\n") << u"NA\u00cfVE"_s << true;
-    QTest::newRow("legacy line after a UTF-8 one")
-        << QByteArray("Na\xc3\xafve\r\nCaf\xe9\r\n") << u"caf\u00e9"_s << true;
+    QTest::newRow("the stray byte is no letter")
+        << QByteArray("Na\xc3\xafve\r\nCaf\xe9\r\n") << u"caf\u00e9"_s << false;
+    // A legacy answer in which one pair of letters happens to look like UTF-8: read as the window shows
+    // it, all in Windows-1252.
+    QTest::newRow("legacy answer, accented text")
+        << QByteArray("Na\xc3\xafve\r\nCaf\xe9 cr\xe8me\r\n") << u"CAF\u00c9 CR\u00c8ME"_s << true;
+    QTest::newRow("legacy answer, the UTF-8 looking pair")
+        << QByteArray("Na\xc3\xafve\r\nCaf\xe9 cr\xe8me\r\n") << u"NA\u00cfVE"_s << false;
 }
 
 void TestQuestionRows::fullTextSearchFindsWhatTheLinesShow() {

@@ -6,13 +6,16 @@
 #include "windows/WindowDirector.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QLockFile>
 #include <QProcess>
 #include <QSignalSpy>
 #include <QStandardPaths>
+#include <QSysInfo>
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -49,6 +52,9 @@ private slots:
     void refusesASecondCopyWhileTheFirstRuns();
     void startsWhenTheLockCannotBeTaken_data();
     void startsWhenTheLockCannotBeTaken();
+    void startsPastALockAnotherUserPlanted();
+    void keepsTheLockInAFolderOfItsOwn_data();
+    void keepsTheLockInAFolderOfItsOwn();
     void returnPressesExitAtStartUp();
     void closingTheFrameEndsTheProgram();
     void putsBackWhatAKilledUpdateLeft();
@@ -235,6 +241,126 @@ void TestStartup::startsWhenTheLockCannotBeTaken() {
     const int result = test::runInChild([&lockPath] { return SingleInstance(lockPath).acquire() ? 0 : 1; },
                                         {.asNobody = true});
     QCOMPARE(result, 0);
+}
+
+namespace {
+
+uid_t nobodyUid() {
+    const passwd* nobody = ::getpwnam("nobody");
+    return nobody ? nobody->pw_uid : uid_t(65534);
+}
+
+// A folder owned by the user nobody, as another local user would make it, holding a program lock that
+// names a live process (this test's own) on this machine.
+QString plantForeignLock(const QString& folder, const QString& lockName) {
+    QDir().mkpath(folder);
+    const QString lock =
+        test::writeFile(folder + u'/' + lockName, QByteArray::number(qint64(::getpid())) + "\npelbrook\n" +
+                                                      QSysInfo::machineHostName().toUtf8() + "\n");
+    const uid_t nobody = nobodyUid();
+    if (::chown(QFile::encodeName(lock).constData(), nobody, nobody) != 0 ||
+        ::chown(QFile::encodeName(folder).constData(), nobody, nobody) != 0 ||
+        ::chmod(QFile::encodeName(folder).constData(), 0700) != 0)
+        qFatal("cannot plant the lock %s", qPrintable(lock));
+    return lock;
+}
+
+} // namespace
+
+// Without a runtime directory, another local user makes the folder the lock would fall back to in the
+// shared temporary folder, with a lock in it naming a live process: the program still starts, with its
+// lock in a folder of the user's own, and the planted locks are left as they were.
+void TestStartup::startsPastALockAnotherUserPlanted() {
+    QTemporaryDir shared;
+    QTemporaryDir home;
+    QVERIFY(::chmod(QFile::encodeName(shared.path()).constData(), 01777) == 0);
+    const QString lockName = u"pelbrook-"_s + QString::number(::getuid()) + u".lock"_s;
+    const QString user = QString::fromLocal8Bit(::getpwuid(::getuid())->pw_name);
+    const QStringList planted{plantForeignLock(shared.filePath(u"runtime-"_s + user), lockName),
+                              plantForeignLock(shared.path(), lockName)};
+    QList<QByteArray> plantedBytes;
+    for (const QString& lock : planted)
+        plantedBytes.append(test::readBytes(lock));
+
+    QProcess program;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.remove(u"XDG_RUNTIME_DIR"_s);
+    environment.remove(u"XDG_STATE_HOME"_s);
+    environment.insert(u"TMPDIR"_s, shared.path());
+    environment.insert(u"HOME"_s, home.path());
+    environment.insert(u"QT_QPA_PLATFORM"_s, u"offscreen"_s);
+    program.setProcessEnvironment(environment);
+    program.start(QStringLiteral(PBK_PROGRAM), {});
+    QVERIFY(program.waitForStarted());
+    const QString ownLock = home.filePath(u".local/state/pelbrook/"_s + lockName);
+    QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(ownLock), 20000);
+    QCOMPARE(program.state(), QProcess::Running);
+    QCOMPARE(QFileInfo(QFileInfo(ownLock).path()).permissions(), QFile::ReadOwner | QFile::WriteOwner |
+                                                                     QFile::ExeOwner | QFile::ReadUser |
+                                                                     QFile::WriteUser | QFile::ExeUser);
+    program.kill();
+    program.waitForFinished();
+    for (qsizetype i = 0; i < planted.size(); ++i)
+        QCOMPARE(test::readBytes(planted[i]), plantedBytes[i]);
+}
+
+void TestStartup::keepsTheLockInAFolderOfItsOwn_data() {
+    QTest::addColumn<QString>("runtimeOwner"); // "self", "nobody", or empty for none
+    QTest::addColumn<int>("runtimeMode");
+    QTest::addColumn<bool>("stateHome");
+    // Where the lock goes: "runtime", "state" ($XDG_STATE_HOME/pelbrook), "home" (under ~/.local/state).
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("the user's own private runtime directory") << u"self"_s << 0700 << true << u"runtime"_s;
+    QTest::newRow("a runtime directory others may read") << u"self"_s << 0755 << false << u"home"_s;
+    QTest::newRow("a runtime directory another user owns") << u"nobody"_s << 0700 << true << u"state"_s;
+    QTest::newRow("no runtime directory, a state folder set") << QString() << 0 << true << u"state"_s;
+    QTest::newRow("no runtime directory, only a home") << QString() << 0 << false << u"home"_s;
+}
+
+void TestStartup::keepsTheLockInAFolderOfItsOwn() {
+    QFETCH(QString, runtimeOwner);
+    QFETCH(int, runtimeMode);
+    QFETCH(bool, stateHome);
+    QFETCH(QString, expected);
+    QTemporaryDir dir;
+    const QString lockName = u"/pelbrook-"_s + QString::number(::geteuid()) + u".lock"_s;
+    QStringList entries{u"HOME="_s + dir.filePath(u"home"_s)};
+    QVERIFY(QDir().mkpath(dir.filePath(u"home"_s)));
+    const QString runtime = dir.filePath(u"run/user/1000"_s);
+    if (!runtimeOwner.isEmpty()) {
+        QVERIFY(QDir().mkpath(runtime));
+        QVERIFY(::chmod(QFile::encodeName(runtime).constData(), mode_t(runtimeMode)) == 0);
+        if (runtimeOwner == u"nobody"_s)
+            QVERIFY(::chown(QFile::encodeName(runtime).constData(), nobodyUid(), nobodyUid()) == 0);
+        entries.append(u"XDG_RUNTIME_DIR="_s + runtime);
+    }
+    if (stateHome)
+        entries.append(u"XDG_STATE_HOME="_s + dir.filePath(u"state"_s));
+    const QString lockPath = SingleInstance::defaultLockPath(Environment(entries));
+    const QString folder = expected == u"runtime"_s ? runtime
+                           : expected == u"state"_s ? dir.filePath(u"state/pelbrook"_s)
+                                                    : dir.filePath(u"home/.local/state/pelbrook"_s);
+    QCOMPARE(lockPath, folder + lockName);
+    QFileInfo made(folder);
+    QVERIFY(made.isDir());
+    QCOMPARE(made.ownerId(), ::geteuid());
+    if (expected != u"runtime"_s)
+        QCOMPARE(made.permissions() & (QFile::ReadOther | QFile::WriteOther | QFile::ExeOther |
+                                       QFile::ReadGroup | QFile::WriteGroup | QFile::ExeGroup),
+                 QFile::Permissions());
+    // The lock is taken there and keeps a second copy out.
+    SingleInstance first(lockPath);
+    QVERIFY(first.acquire());
+    SingleInstance second(lockPath);
+    QVERIFY(!second.acquire());
+
+    // A lock in a folder another user owns names a live process, yet neither keeps this copy out nor is
+    // taken over.
+    const QString planted = plantForeignLock(dir.filePath(u"theirs"_s), u"pelbrook.lock"_s);
+    const QByteArray plantedBytes = test::readBytes(planted);
+    SingleInstance past(planted);
+    QVERIFY(past.acquire());
+    QCOMPARE(test::readBytes(planted), plantedBytes);
 }
 
 void TestStartup::returnPressesExitAtStartUp() {

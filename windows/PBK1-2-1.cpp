@@ -48,20 +48,28 @@ NativePath Form4::nativePath() const {
                                  : NativePath::fromConfigured(m_directory).entry(m_file);
 }
 
-void Form4::showText(const QString& path, const TextDocument& document) {
+void Form4::showText(const QString& path, TextDocument document) {
     m_loaded = document.identity;
     m_encoding = document.encoding;
-    m_ui.Text1->setPlainText(withLineFeeds(articleDisplayText(path, document.lines)));
+    m_notShown = document.notShown;
+    // A file longer than the window reads shows its first part, and says that the rest is not shown.
+    QStringList lines = std::move(document.lines);
+    m_linesBroken = breakLongLines(lines);
+    if (m_notShown > 0)
+        lines.append(notShownLine(m_notShown));
+    m_ui.Text1->setPlainText(withLineFeeds(articleDisplayText(path, lines)));
 }
 
 void Form4::readFile() {
     QString error;
-    if (const std::optional<TextDocument> document = readTextFile(nativePath(), &error)) {
-        showText(path(), *document);
+    if (std::optional<TextDocument> document = readTextFile(nativePath(), &error)) {
+        showText(path(), std::move(*document));
         return;
     }
     m_loaded.reset();
     m_encoding = TextEncoding::Utf8;
+    m_notShown = 0;
+    m_linesBroken = false;
     m_ui.Text1->setPlainText(u"File "_s + m_file + u" cannot be opened "_s + error);
 }
 
@@ -111,6 +119,16 @@ void Form4::update() {
     // After a failed open the box holds only the error line: it must not be written over an article that
     // is there after all. A file that is still missing is created from the box, as for any update.
     const NativePath target = nativePath();
+    // The box holds only the first part of a longer file: writing it would cut the rest off. Lines the
+    // box holds in pieces would be written as that many lines.
+    if (m_notShown > 0 || m_linesBroken) {
+        m_services.dialogs.message(this,
+                                   u"File "_s + m_file +
+                                       (m_notShown > 0 ? u" is longer than this window shows"_s
+                                                       : u" has lines longer than this window takes"_s) +
+                                       u" - it has not been changed"_s);
+        return;
+    }
     if (!m_loaded && modificationTime(target)) {
         m_services.dialogs.message(this, u"Can't open the file "_s + m_file + u" for update"_s);
         return;

@@ -39,7 +39,7 @@ private:
     QString path() const;
     NativePath nativePath() const;
     void readFile();
-    void showText(const QString& path, const TextDocument& document);
+    void showText(const QString& path, TextDocument document);
     // The message for an update that did not end with the file rewritten and read back.
     QString updateFailure(const UpdateOutcome& outcome) const;
     bool removedSinceRead() const;
@@ -53,6 +53,10 @@ private:
     // update never writes over what others wrote since, and the encoding it was read in.
     std::optional<FileIdentity> m_loaded;
     TextEncoding m_encoding = TextEncoding::Utf8;
+    // The bytes of the file beyond what the box shows, and whether it holds lines of the file in pieces
+    // (see breakLongLines()); an update is refused while either is so.
+    qint64 m_notShown = 0;
+    bool m_linesBroken = false;
 };
 
 } // namespace pbk

@@ -16,9 +16,10 @@ namespace {
 constexpr qsizetype kLongestInformationText = qsizetype(64) * 1024;
 
 // Each line of the information file followed by a line end, cut to the longest text the label takes; the
-// failure text when it cannot be read.
+// failure text when it cannot be read. Only as much of the file is read as can give that text: no
+// character takes more than three bytes of UTF-8 (one beyond the basic plane takes four, for two).
 QString informationText(const QString& path) {
-    const std::optional<TextDocument> document = readTextFile(path);
+    const std::optional<TextDocument> document = readTextFile(path, nullptr, 3 * kLongestInformationText);
     if (!document)
         return u"No information file could be found."_s;
     QString text = joinLines(document->lines);
