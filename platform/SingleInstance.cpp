@@ -1,5 +1,7 @@
 #include "platform/SingleInstance.h"
 
+#include "platform/StateFolder.h"
+
 #include <QFile>
 #include <QFileInfo>
 #include <QSysInfo>
@@ -24,17 +26,6 @@ bool ownFolder(const QString& folder, bool privateOnly = false) {
     if (st.st_uid != ::geteuid())
         return false;
     return privateOnly ? (st.st_mode & 07777) == 0700 : (st.st_mode & (S_IWGRP | S_IWOTH)) == 0;
-}
-
-// The folder, made 0700 with any missing parents (each parent made 0700 too, as for a user's own state
-// folders); true when it is this user's own folder afterwards.
-bool makeOwnFolder(const QString& folder) {
-    const qsizetype slash = folder.lastIndexOf(u'/');
-    if (slash > 0 && !QFileInfo::exists(folder.left(slash)) && !makeOwnFolder(folder.left(slash)))
-        return false;
-    if (::mkdir(QFile::encodeName(folder).constData(), 0700) != 0 && errno != EEXIST)
-        return false;
-    return ownFolder(folder);
 }
 
 QString absoluteValue(const Environment& environment, const QString& name) {
@@ -79,15 +70,9 @@ QString SingleInstance::defaultLockPath(const Environment& environment) {
     const QString runtime = absoluteValue(environment, u"XDG_RUNTIME_DIR"_s);
     if (ownFolder(runtime, true))
         return runtime + name;
-    QString state = absoluteValue(environment, u"XDG_STATE_HOME"_s);
-    if (state.isEmpty()) {
-        const QString home = absoluteValue(environment, u"HOME"_s);
-        if (home.isEmpty())
-            return QString();
-        state = home + u"/.local/state"_s;
-    }
-    const QString folder = state + u"/pelbrook"_s;
-    return makeOwnFolder(folder) ? folder + name : QString();
+    int error = 0;
+    const std::optional<QByteArray> folder = stateFolder(environment, true, error);
+    return folder ? QFile::decodeName(*folder) + name : QString();
 }
 
 } // namespace pbk

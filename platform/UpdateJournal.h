@@ -2,6 +2,7 @@
 
 #include "platform/Paths.h"
 #include "platform/SharedLock.h"
+#include "platform/StateFolder.h"
 
 #include <QByteArray>
 #include <QByteArrayView>
@@ -68,11 +69,6 @@ QByteArray temporaryNameFor(const QByteArray& name);
 
 // Writes bytes as the open file's whole text: from its start, cut to length, synced. False with error.
 bool overwriteWhole(int fd, QByteArrayView bytes, int& error);
-
-// The administrator's state folder: $XDG_STATE_HOME/pelbrook, or ~/.local/state/pelbrook, made (mode 0700)
-// when create is set and it is missing. nullopt, with error set, when it is not there or cannot be made,
-// or when what stands there is not this user's own folder (another user's, a link: EACCES, ELOOP).
-std::optional<QByteArray> stateFolder(bool create, int& error);
 
 // At the start of the program: every update cut off by a process of this machine that is gone is put
 // right, each under the file's lock (waiting for it at most `wait`). The paths of the files whose
