@@ -3,6 +3,8 @@
 // Runs the test writers (pbk_feedback_writer), workstations appending feedback to one shared file, and
 // checks what they left in it.
 
+#include "support/ChildProcess.h"
+
 #include <QByteArray>
 #include <QList>
 #include <QProcess>
@@ -72,11 +74,15 @@ inline QString checkRecords(const QByteArray& bytes, int writers, int recordsEac
 
 // Runs that many writers at once, each appending recordsEach records to file, and waits for them all; the
 // empty text when every one recorded all of its records, else which one did not.
-inline QString runWriters(const QString& program, const QString& file, int writers, int recordsEach) {
+// As nobody, they run as that user (see ChildProcess.h).
+inline QString runWriters(const QString& program, const QString& file, int writers, int recordsEach,
+                          bool asNobody = false) {
     using namespace Qt::StringLiterals;
     std::vector<std::unique_ptr<QProcess>> processes;
     for (int id = 0; id < writers; ++id) {
         processes.push_back(std::make_unique<QProcess>());
+        if (asNobody)
+            runAsNobody(*processes.back());
         processes.back()->start(program, {file, QString::number(id), QString::number(recordsEach)});
     }
     QString failed;
