@@ -26,6 +26,9 @@ using Clock = std::chrono::steady_clock;
 
 constexpr auto kPollInterval = 25ms;
 constexpr auto kRemoveWait = 2000ms;
+// How often a waiter looks into a lock it cannot make: often enough to judge kStaleAfter, rarely enough
+// that a dozen waiters do not load a share client (each look is several round trips).
+constexpr auto kLookInterval = 200ms;
 const QByteArray kNote = "holder";
 // A note renamed aside by a writer taking a left lock over: "holder.broken-RANDOM".
 const QByteArray kBrokenPrefix = "holder.broken-";
@@ -133,7 +136,11 @@ struct SharedLock::Heartbeat {
         , token(std::move(holderToken)) {
         thread = std::thread([this] { beat(); });
     }
-    ~Heartbeat() {
+    ~Heartbeat() { stopBeating(); }
+    // Stops the rewrites; the note stays open until this goes.
+    void stopBeating() {
+        if (!thread.joinable())
+            return;
         {
             const std::lock_guard<std::mutex> guard(mutex);
             stopping = true;
@@ -170,6 +177,7 @@ SharedLock::SharedLock(const NativePath& path, std::chrono::milliseconds wait)
     // What this waiter last saw in the lock's place, and since when by its own clock.
     Look seen;
     Clock::time_point seenSince = Clock::now();
+    Clock::time_point nextLook = Clock::now();
     for (;;) {
         // Making a directory is decided by the file server alone, on every client; an exclusive create is
         // not (some share clients look first and then create). Others may write into it: they take over
@@ -193,9 +201,10 @@ SharedLock::SharedLock(const NativePath& path, std::chrono::milliseconds wait)
                 m_error = error;
                 return;
             }
-            if (error == EEXIST) {
+            if (error == EEXIST && Clock::now() >= nextLook) {
                 const Look look = lookAt(lockPath);
                 const auto now = Clock::now();
+                nextLook = now + kLookInterval;
                 if (look != seen) {
                     seen = look;
                     seenSince = now;
@@ -290,13 +299,17 @@ SharedLock::~SharedLock() {
 void SharedLock::release() {
     const QByteArray lockPath = m_lockFile.encoded();
     const QByteArray notePath = inLock(lockPath, kNote);
-    m_heartbeat.reset();
+    // The note is read back while this holder still has it open: a share client may refuse to open a
+    // file it has only just closed (SMB reports the close to the server late).
+    if (m_heartbeat)
+        m_heartbeat->stopBeating();
     const QByteArray note = readNote(notePath);
+    m_heartbeat.reset();
     if (m_emptyNote ? !note.isEmpty() : !note.startsWith(m_token + ' '))
         return;
-    ::unlink(notePath.constData());
     const auto giveUp = Clock::now() + kRemoveWait;
     for (;;) {
+        ::unlink(notePath.constData());
         if (DIR* dir = ::opendir(lockPath.constData())) {
             while (const dirent* entry = ::readdir(dir)) {
                 const QByteArray name(entry->d_name);

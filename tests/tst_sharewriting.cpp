@@ -45,6 +45,7 @@ private slots:
     void feedbackButtonOpensTheWindow_data();
     void feedbackButtonOpensTheWindow();
     void twoWorkstationsAppendingKeepEveryRecordWhole();
+    void threeWorkstationsAppendingKeepEveryRecordWhole();
 
 private:
     // Opens the article through workstation 0 as an administrator, adds a line at its end and clicks
@@ -191,6 +192,45 @@ void TestShareWriting::twoWorkstationsAppendingKeepEveryRecordWhole() {
     QCOMPARE(test::checkRecords(test::readBytes(folder.onServer(u"comments/feedback.txt"_s)), 2 * writersEach,
                                 recordsEach),
              QString());
+}
+
+// Three workstations, each its own client of the server, with four writers each, round after round: each
+// record is counted on the server's own disk. A writer that goes ahead without the lock (a client that
+// reports something else in the lock's place for a moment) shows here as a record missing or damaged.
+void TestShareWriting::threeWorkstationsAppendingKeepEveryRecordWhole() {
+    constexpr int workstations = 3;
+    constexpr int writersEach = 4;
+    // 200 records each as the workstations' test asks takes about four minutes a round through this
+    // client; fewer keep the suite's time.
+    constexpr int recordsEach = 40;
+    constexpr int rounds = 3;
+    if (m_share.workstations() < workstations)
+        QSKIP("The share is mounted by fewer than three workstations (scripts/share.sh up DIR 3)");
+    for (int round = 0; round < rounds; ++round) {
+        test::ShareFolder folder(m_share, u"three workstations %1"_s.arg(round));
+        folder.writeOnServer(u"comments/feedback.txt"_s, QByteArray());
+        std::vector<std::unique_ptr<QProcess>> writers;
+        for (int workstation = 0; workstation < workstations; ++workstation) {
+            for (int i = 0; i < writersEach; ++i) {
+                const int id = workstation * writersEach + i;
+                writers.push_back(std::make_unique<QProcess>());
+                writers.back()->start(QStringLiteral(PBK_FEEDBACK_WRITER),
+                                      {folder.onMount(workstation, u"comments/feedback.txt"_s),
+                                       QString::number(id), QString::number(recordsEach)});
+            }
+        }
+        for (const auto& writer : writers) {
+            QVERIFY(writer->waitForFinished(600000));
+            QCOMPARE(writer->exitStatus(), QProcess::NormalExit);
+            QVERIFY2(writer->exitCode() == 0, writer->readAllStandardError().constData());
+        }
+        QCOMPARE(test::checkRecords(test::readBytes(folder.onServer(u"comments/feedback.txt"_s)),
+                                    workstations * writersEach, recordsEach),
+                 QString());
+        QCOMPARE(QDir(folder.onServer(u"comments"_s))
+                     .entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+                 QStringList{u"feedback.txt"_s});
+    }
 }
 
 QTEST_MAIN(TestShareWriting)
