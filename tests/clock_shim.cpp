@@ -42,7 +42,7 @@ int clock_gettime(clockid_t clock, struct timespec* now) {
 int gettimeofday(struct timeval* now, void* zone) {
     static const auto real = next<int (*)(struct timeval*, void*)>("gettimeofday");
     const int result = real(now, zone);
-    if (result == 0 && now)
+    if (result == 0)
         now->tv_sec += time_t(environmentNumber("PBK_SHIM_CLOCK_AHEAD"));
     return result;
 }
