@@ -98,7 +98,7 @@ NativePath NativePath::beside(const QString& prefix, const QString& suffix) cons
 }
 
 QString besideName(const QString& prefix, const QString& name, const QString& suffix) {
-    const QString whole = prefix + name + suffix;
+    QString whole = prefix + name + suffix;
     if (QFile::encodeName(whole).size() <= kLongestName)
         return whole;
     const QString mark =

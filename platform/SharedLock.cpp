@@ -266,7 +266,9 @@ bool SharedLock::takeOver(const QByteArray& lockPath, const QByteArray& staleNot
         return taken;
     }
     if (readNote(aside) != staleNote) {
-        ::rename(aside.constData(), notePath.constData());
+        // Should even this fail, the holder finds no note of its own when it lets go and leaves the lock,
+        // which others take over once it stood unchanged: a wait, never two inside.
+        (void)::rename(aside.constData(), notePath.constData());
         return false;
     }
     const bool taken = writeOwnNote(lockPath);
@@ -405,25 +407,26 @@ LockedFile openLocked(const NativePath& path, LockedOpen mode, std::chrono::mill
             locked.error = errno;
             return false;
         };
+        // Closing lets the record lock go; when the file at the path is another, it is opened and locked
+        // again.
+        bool again = false;
         if (!locked.hold.lockOpenFile(file.get())) {
             locked.error = locked.hold.error();
-        } else if (!stillAtPath(path, file.get())) {
-            // Closing lets the record lock go; the file at the path is opened and locked again.
-            if (!locked.hold.pastDeadline()) {
-                if (locked.created)
-                    removeIfStill(path, file.get());
-                continue;
+        } else if (stillAtPath(path, file.get())) {
+            if (readStatus()) {
+                locked.file = std::move(file);
+                return locked;
             }
+        } else {
+            again = !locked.hold.pastDeadline();
             locked.error = ETIMEDOUT;
-        } else if (readStatus()) {
-            locked.file = std::move(file);
-            return locked;
         }
         // Nothing is left of an open that failed: a file it made goes again.
         if (locked.created)
             removeIfStill(path, file.get());
         locked.created = false;
-        return locked;
+        if (!again)
+            return locked;
     }
 }
 
