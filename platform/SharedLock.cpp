@@ -266,8 +266,8 @@ bool SharedLock::takeOver(const QByteArray& lockPath, const QByteArray& staleNot
         return taken;
     }
     if (readNote(aside) != staleNote) {
-        // Should even this fail, the holder finds no note of its own when it lets go and leaves the lock,
-        // which others take over once it stood unchanged: a wait, never two inside.
+        // Should even this fail, the lock looks like one whose maker died before its note: others take
+        // it over once it stood so for kStaleAfter, long after the holder's write of milliseconds.
         (void)::rename(aside.constData(), notePath.constData());
         return false;
     }
