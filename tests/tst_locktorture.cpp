@@ -1,5 +1,6 @@
 #include "platform/AppendFile.h"
 #include "platform/SharedLock.h"
+#include "support/FeedbackWriters.h"
 #include "support/TestFiles.h"
 
 #include <QDir>
@@ -79,33 +80,6 @@ void stop(Worker& worker) {
     worker.process->waitForFinished(-1);
     worker.output += worker.process->readAllStandardOutput();
     worker.process.reset();
-}
-
-// The records whole in the file, as "ID/N".
-QSet<QString> wholeRecords(const QByteArray& bytes) {
-    static const QRegularExpression stamp(
-        u"^Feedback recorded at: \\d\\d-[A-Z][a-z][a-z]-\\d\\d \\d\\d:\\d\\d:\\d\\d$"_s);
-    const QList<QByteArray> lines = bytes.split('\n');
-    QSet<QString> found;
-    for (qsizetype i = 0; i + 5 < lines.size(); ++i) {
-        if (!stamp.match(QString::fromLatin1(lines[i].chopped(lines[i].endsWith('\r') ? 1 : 0))).hasMatch())
-            continue;
-        const QByteArray signature = lines[i + 1];
-        if (!signature.startsWith("Submitted by: Writer ") || !signature.endsWith('\r'))
-            continue;
-        const QByteArray id = signature.mid(21).chopped(1);
-        const QByteArray record = lines[i + 2];
-        const QRegularExpressionMatch numbered =
-            QRegularExpression(u"^Record (\\d+) of writer (\\d+)\\r$"_s).match(QString::fromLatin1(record));
-        if (!numbered.hasMatch() || numbered.captured(2).toLatin1() != id)
-            continue;
-        const QByteArray n = numbered.captured(1).toLatin1();
-        const QByteArray padding = n.toInt() % 10 == 0 ? QByteArray(20000, 'x') : QByteArray();
-        if (lines[i + 3] == "second line " + n + '/' + id + ' ' + padding + '\r' &&
-            lines[i + 4] == QByteArray(37, '-') + '\r')
-            found.insert(QString::fromLatin1(id + '/' + n));
-    }
-    return found;
 }
 
 // Tries make() for a moment until the lock's place is free and it succeeds.
@@ -202,7 +176,7 @@ void TestLockTorture::nothingLostNoOneInsideTwice() {
     names.removeAll(u"feedback.txt.inside"_s); // a contender killed inside leaves its marker
     QCOMPARE(names, QStringList{u"feedback.txt"_s});
 
-    const QSet<QString> whole = wholeRecords(test::readBytes(file));
+    const QSet<QString> whole = test::wholeRecords(test::readBytes(file));
     int recorded = 0;
     int refused = 0;
     int holds = 0;
