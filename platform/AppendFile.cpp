@@ -53,6 +53,19 @@ void awaitLength(int fd, off_t length) {
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
 }
 
+// True when the file's last record was cut short (a writer killed mid-write, a drive lost): its bytes
+// do not end with CR LF. A file this user may only write to cannot be read, and is taken as whole.
+bool endsPartWay(int fd, off_t size, bool readable) {
+    if (!readable || size <= 0)
+        return false;
+    char last[2] = {};
+    int error = 0;
+    const qsizetype want = size >= 2 ? 2 : 1;
+    if (readSomeAt(fd, last, want, size - want, error) != want)
+        return false;
+    return want == 1 || last[0] != '\r' || last[1] != '\n';
+}
+
 AppendOutcome failure(AppendOutcome::Result result, int error) {
     AppendOutcome outcome;
     outcome.result = error == ETIMEDOUT ? AppendOutcome::Busy : result;
@@ -77,7 +90,9 @@ AppendOutcome appendText(const NativePath& path, QStringView text, std::chrono::
         outcome.missing = missing;
         return outcome;
     }
-    const QByteArray bytes = encodeText(text, encoding);
+    // A record starts on a line of its own, whatever a writer before left.
+    const QByteArray bytes = (endsPartWay(fd, before, locked.readable) ? QByteArray("\r\n") : QByteArray()) +
+                             encodeText(text, encoding);
     // A network drive may report a full disk or a lost connection only when the data is synced, and an
     // unlock flushes it: sync while the record can still be taken back.
     int error = 0;

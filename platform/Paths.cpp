@@ -2,7 +2,9 @@
 
 #include "platform/MountTable.h"
 
+#include <QCryptographicHash>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 
 #include <sys/stat.h>
@@ -92,6 +94,37 @@ NativePath NativePath::entry(const QString& name) const {
     if (!isValid() || (!name.isEmpty() && !isEntryName(name)))
         return NativePath();
     return NativePath(m_path.endsWith(u'/') ? m_path + name : m_path + u'/' + name);
+}
+
+NativePath NativePath::beside(const QString& prefix, const QString& suffix) const {
+    if (!isValid())
+        return NativePath();
+    const qsizetype slash = m_path.lastIndexOf(u'/');
+    return NativePath(m_path.left(slash + 1) + besideName(prefix, m_path.sliced(slash + 1), suffix));
+}
+
+QString besideName(const QString& prefix, const QString& name, const QString& suffix) {
+    QString whole = prefix + name + suffix;
+    if (QFile::encodeName(whole).size() <= kLongestName)
+        return whole;
+    const QString mark =
+        u'~' +
+        QString::fromLatin1(
+            QCryptographicHash::hash(QFile::encodeName(name), QCryptographicHash::Sha256).toHex().left(16));
+    const qsizetype room = kLongestName - QFile::encodeName(prefix + mark + suffix).size();
+    // Whole letters only, so that the name decodes as the one it came from.
+    QString kept;
+    qsizetype used = 0;
+    for (qsizetype i = 0; i < name.size();) {
+        const qsizetype letter = name.at(i).isHighSurrogate() && i + 1 < name.size() ? 2 : 1;
+        const qsizetype bytes = QFile::encodeName(name.mid(i, letter)).size();
+        if (used + bytes > room)
+            break;
+        kept += name.mid(i, letter);
+        used += bytes;
+        i += letter;
+    }
+    return prefix + kept + mark + suffix;
 }
 
 QByteArray NativePath::encoded() const {

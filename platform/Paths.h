@@ -17,6 +17,16 @@ QString localPath(const QString& configuredPath);
 // drive-letter or backslash path, a slash otherwise, so displayed paths read naturally either way.
 QString joinPath(const QString& directory, const QString& name);
 
+// The longest name a directory entry may have on the file systems in use, in bytes of its encoding.
+inline constexpr qsizetype kLongestName = 255;
+
+// The name of a file kept beside the file `name` (its lock "NAME.lock", a temporary ".NAME.XXXXXX"):
+// prefix + name + suffix, where that fits in kLongestName bytes. A longer one keeps as much of the name
+// as fits (whole letters), then "~" and 16 hex digits of the SHA-256 of the whole name, then the suffix:
+// every writer derives the same name for the same file, and two long names that begin alike still get
+// names of their own.
+QString besideName(const QString& prefix, const QString& name, const QString& suffix);
+
 // True when the path begins with a drive letter and a colon.
 bool hasDriveLetter(const QString& path);
 
@@ -43,6 +53,9 @@ public:
 
     bool isValid() const { return !m_path.isEmpty(); }
     const QString& path() const { return m_path; }
+    // A file kept beside this one (its lock, a temporary copy): the same directory, the name given by
+    // besideName(); invalid when this path is.
+    NativePath beside(const QString& prefix, const QString& suffix) const;
     // The path as the system takes it.
     QByteArray encoded() const;
 

@@ -8,10 +8,11 @@
 #include <QSysInfo>
 
 #include <cerrno>
+#include <condition_variable>
 #include <csignal>
-#include <ctime>
 #include <dirent.h>
 #include <fcntl.h>
+#include <mutex>
 #include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
@@ -21,29 +22,34 @@ namespace pbk {
 namespace {
 
 using namespace std::chrono_literals;
+using Clock = std::chrono::steady_clock;
 
 constexpr auto kPollInterval = 25ms;
 constexpr auto kRemoveWait = 2000ms;
-// No write holds the lock this long; an older lock was left by a holder that is gone.
-constexpr time_t kStaleAfterSeconds = 60;
-// A lock this young belongs to a write in progress: it is not even looked into.
-constexpr time_t kYoungSeconds = 2;
+// How often a waiter looks into a lock it cannot make: often enough to judge kStaleAfter, rarely enough
+// that a dozen waiters do not load a share client (each look is several round trips).
+constexpr auto kLookInterval = 200ms;
+const QByteArray kNote = "holder";
+// A note renamed aside by a writer taking a left lock over: "holder.broken-RANDOM".
+const QByteArray kBrokenPrefix = "holder.broken-";
 
-// "pelbrook PID HOST TOKEN": who holds the lock, and a token that tells this holder's lock from any
-// other (file systems on shares do not all keep inode numbers steady enough to tell them apart).
-QByteArray holderText() {
-    return "pelbrook " + QByteArray::number(qint64(::getpid())) + ' ' + QSysInfo::machineHostName().toUtf8() +
-           ' ' + QByteArray::number(QRandomGenerator::system()->generate64(), 16) + '\n';
+QByteArray randomHex() {
+    return QByteArray::number(QRandomGenerator::system()->generate64(), 16);
 }
 
-QByteArray holderFile(const QByteArray& lockPath) {
-    return lockPath + "/holder";
+QByteArray inLock(const QByteArray& lockPath, const QByteArray& name) {
+    return lockPath + '/' + name;
 }
 
-// Read without waiting: a named pipe in its place must not hold the writer up.
-QByteArray readHolder(const QByteArray& lockPath) {
+// The beat, of fixed width, so that each rewrite covers the one before.
+QByteArray noteText(const QByteArray& token, quint32 beat) {
+    return token + ' ' + QByteArray::number(beat).rightJustified(10, '0') + '\n';
+}
+
+// Read without waiting: a named pipe in its place must not hold the writer up. Empty when there is none.
+QByteArray readNote(const QByteArray& notePath) {
     int error = 0;
-    const Fd note(openRegularForReading(NativePath(QFile::decodeName(holderFile(lockPath))), &error));
+    const Fd note(openRegularForReading(NativePath(QFile::decodeName(notePath)), &error));
     if (!note.isOpen())
         return {};
     char text[512];
@@ -51,77 +57,49 @@ QByteArray readHolder(const QByteArray& lockPath) {
     return got > 0 ? QByteArray(text, qsizetype(got)) : QByteArray();
 }
 
-// The age of the lock: of its holder's note, or of the lock itself while the note is not written yet.
-std::optional<time_t> ageOf(const QByteArray& lockPath) {
-    struct stat st {};
-    if (::lstat(holderFile(lockPath).constData(), &st) != 0 && ::lstat(lockPath.constData(), &st) != 0)
-        return std::nullopt;
-    return ::time(nullptr) - st.st_mtime;
-}
+// What a waiter sees in the lock's place.
+struct Look {
+    enum Kind { Nothing, Lock, Other } kind = Nothing;
+    QByteArray note; // a Lock's note; empty while its maker has not written it yet
 
-// True when what stands in the lock's place is a lock as writers make it: a directory holding nothing but
-// its note. Anything else there (a file, a pipe, a link, a folder with other things in it) is no lock of
-// ours and is never moved or removed.
-bool isLockDirectory(const QByteArray& lockPath) {
+    bool operator==(const Look&) const = default;
+};
+
+// A lock as writers make it is a directory holding its note and, for a moment, a note renamed aside by a
+// writer taking it over. Anything else there (a file, a pipe, a link, a folder with other things in it)
+// is no lock of ours: it is waited on, never moved or removed.
+Look lookAt(const QByteArray& lockPath) {
     struct stat st {};
-    if (::lstat(lockPath.constData(), &st) != 0 || !S_ISDIR(st.st_mode))
-        return false;
+    if (::lstat(lockPath.constData(), &st) != 0)
+        return {errno == ENOENT ? Look::Nothing : Look::Other, {}};
+    if (!S_ISDIR(st.st_mode))
+        return {Look::Other, {}};
     DIR* dir = ::opendir(lockPath.constData());
     if (!dir)
-        return false;
-    bool onlyTheNote = true;
+        return {Look::Other, {}};
+    bool ours = true;
     while (const dirent* entry = ::readdir(dir)) {
         const QByteArray name(entry->d_name);
-        if (name != "." && name != ".." && name != "holder")
-            onlyTheNote = false;
+        if (name != "." && name != ".." && name != kNote && !name.startsWith(kBrokenPrefix))
+            ours = false;
     }
     ::closedir(dir);
-    return onlyTheNote;
+    if (!ours)
+        return {Look::Other, {}};
+    return {Look::Lock, readNote(inLock(lockPath, kNote))};
 }
 
-// True when the lock was left behind: its holder's process no longer runs on this machine (or is this
-// very process, which holds no lock on the file it is about to lock), or it is older than any write.
-bool isStale(const QByteArray& lockPath) {
-    const std::optional<time_t> age = ageOf(lockPath);
-    if (!age || *age < kYoungSeconds)
-        return false;
-    if (*age > kStaleAfterSeconds)
-        return true;
-    const QList<QByteArray> fields = readHolder(lockPath).trimmed().split(' ');
-    if (fields.size() < 3 || fields[0] != "pelbrook" || fields[2] != QSysInfo::machineHostName().toUtf8())
+// True when the note names a process of this machine that no longer runs. Another machine's holder is
+// judged by its heartbeat alone.
+bool holderGone(const QByteArray& note) {
+    const QList<QByteArray> fields = note.trimmed().split(' ');
+    if (fields.size() < 4 || fields[0] != "pelbrook" || fields[2] != QSysInfo::machineHostName().toUtf8())
         return false;
     bool ok = false;
     const qint64 pid = fields[1].toLongLong(&ok);
-    if (!ok || pid <= 0)
+    if (!ok || pid <= 0 || pid == qint64(::getpid()))
         return false;
-    if (pid == qint64(::getpid()))
-        return true;
     return ::kill(pid_t(pid), 0) != 0 && errno == ESRCH;
-}
-
-// Removes a lock: its holder's note, then the lock itself. A share may refuse to remove what it has not
-// finished closing yet: try again for a moment.
-void removeLock(const QByteArray& lockPath) {
-    const auto giveUp = std::chrono::steady_clock::now() + kRemoveWait;
-    for (;;) {
-        ::unlink(holderFile(lockPath).constData());
-        if (::rmdir(lockPath.constData()) == 0 || errno == ENOENT ||
-            std::chrono::steady_clock::now() >= giveUp)
-            return;
-        std::this_thread::sleep_for(kPollInterval);
-    }
-}
-
-// Takes a stale lock out of the way. It is first renamed to a name of this writer's own, which only one
-// of several writers that found it stale at once can do, so none removes a lock another has just taken.
-// False when it cannot be moved (another writer moved it first counts as done).
-bool breakStaleLock(const QByteArray& lockPath) {
-    const QByteArray aside =
-        lockPath + ".stale-" + QByteArray::number(QRandomGenerator::system()->generate64(), 16);
-    if (::rename(lockPath.constData(), aside.constData()) != 0)
-        return errno == ENOENT;
-    removeLock(aside);
-    return true;
 }
 
 // A share client that stumbles for a moment (an SMB client answering EIO while it reconnects): worth
@@ -130,9 +108,9 @@ bool isPassing(int error) {
     return error == EIO || error == EAGAIN || error == ENOTCONN || error == ETIMEDOUT;
 }
 
-// The directory allows no lock beside the file: the record lock alone has to do.
+// The directory allows nothing new in it at all: the record lock alone has to do.
 bool noLockPossible(int error) {
-    return error == EACCES || error == EPERM || error == EROFS || error == ENOTSUP || error == EOPNOTSUPP;
+    return error == EACCES || error == EROFS;
 }
 
 bool lockingUnsupported(int error) {
@@ -141,92 +119,211 @@ bool lockingUnsupported(int error) {
 
 } // namespace
 
+// While the lock is held, a thread rewrites the holder's note every beat through the note's own
+// descriptor, so that waiters elsewhere see a live holder. A write holds the lock for milliseconds; the
+// beat is there for the long ones (an update of a large article on a slow share), which must not look
+// left behind.
+struct SharedLock::Heartbeat {
+    Fd note;
+    QByteArray token;
+    std::mutex mutex;
+    std::condition_variable stop;
+    bool stopping = false;
+    std::thread thread;
+
+    Heartbeat(Fd file, QByteArray holderToken)
+        : note(std::move(file))
+        , token(std::move(holderToken)) {
+        thread = std::thread([this] { beat(); });
+    }
+    ~Heartbeat() { stopBeating(); }
+    // Stops the rewrites; the note stays open until this goes.
+    void stopBeating() {
+        if (!thread.joinable())
+            return;
+        {
+            const std::lock_guard<std::mutex> guard(mutex);
+            stopping = true;
+        }
+        stop.notify_all();
+        thread.join();
+    }
+    Heartbeat(const Heartbeat&) = delete;
+    Heartbeat& operator=(const Heartbeat&) = delete;
+
+    void beat() {
+        std::unique_lock<std::mutex> guard(mutex);
+        for (quint32 n = 1; !stop.wait_for(guard, SharedLock::kBeat, [this] { return stopping; }); ++n) {
+            int error = 0;
+            writeAllAt(note.get(), noteText(token, n), 0, error);
+        }
+    }
+};
+
 NativePath SharedLock::lockFilePath(const NativePath& path) {
-    return path.isValid() ? NativePath(path.path() + QStringLiteral(".lock")) : NativePath();
+    return path.beside(QString(), QStringLiteral(".lock"));
 }
 
 SharedLock::SharedLock(const NativePath& path, std::chrono::milliseconds wait)
     : m_lockFile(lockFilePath(path))
-    , m_deadline(std::chrono::steady_clock::now() + wait) {
+    , m_deadline(Clock::now() + wait) {
     if (!m_lockFile.isValid()) {
         m_error = ENOENT;
         return;
     }
     const QByteArray lockPath = m_lockFile.encoded();
+    m_token = "pelbrook " + QByteArray::number(qint64(::getpid())) + ' ' +
+              QSysInfo::machineHostName().toUtf8() + ' ' + randomHex();
+    // What this waiter last saw in the lock's place, and since when by its own clock.
+    Look seen;
+    Clock::time_point seenSince = Clock::now();
+    Clock::time_point nextLook = Clock::now();
     for (;;) {
         // Making a directory is decided by the file server alone, on every client; an exclusive create is
-        // not (some share clients look first and then create).
-        if (retryInterrupted([&] { return ::mkdir(lockPath.constData(), 0755); }) == 0) {
-            m_holder = holderText();
-            int noteError = 0;
-            const Fd note = openFile(holderFile(lockPath),
-                                     O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644, &noteError);
-            // A lock without its note still holds; it goes stale by its age, and its maker knows it by the
-            // empty note.
-            if (!note.isOpen() || !writeAll(note.get(), m_holder, noteError))
-                m_holder.clear();
-            m_ownLockFile = true;
-            m_held = true;
-            m_taken = std::chrono::steady_clock::now();
-            return;
-        }
-        const int error = errno;
-        if (error != EEXIST && !isPassing(error)) {
-            if (noLockPossible(error)) {
-                m_held = true;
+        // not (some share clients look first and then create). Others may write into it: they take over
+        // the lock of a holder that died (the mode is set again past the umask).
+        if (retryInterrupted([&] { return ::mkdir(lockPath.constData(), 0777); }) == 0) {
+            ::chmod(lockPath.constData(), 0777);
+            if (writeOwnNote(lockPath))
+                return;
+            // A lock without this maker's note is not this maker's: a writer that judged it left
+            // behind wrote its own (EEXIST), or the note could not be written and the lock goes again.
+            if (m_error != EEXIST)
+                ::rmdir(lockPath.constData());
+            m_error = 0;
+        } else {
+            const int error = errno;
+            if (error != EEXIST && !isPassing(error)) {
+                if (noLockPossible(error)) {
+                    m_held = true;
+                    return;
+                }
+                m_error = error;
                 return;
             }
-            m_error = error;
-            return;
-        }
-        if (error == EEXIST) {
-            // Looked at as little as can be: a share client may stumble over a lock that another one is
-            // removing that very moment.
-            struct stat st {};
-            const bool there = ::lstat(lockPath.constData(), &st) == 0;
-            if (there && !S_ISDIR(st.st_mode)) {
-                // Something else stands where the lock goes: left alone, and done without, as where no
-                // lock can be made.
-                m_held = true;
-                return;
-            }
-            if (there && isStale(lockPath)) {
-                // A left lock is moved away only when it is a lock as writers make it; a folder holding
-                // other things is no lock of ours, and is left alone as well.
-                if (isLockDirectory(lockPath) && breakStaleLock(lockPath))
-                    continue;
-                m_held = true;
-                return;
+            if (error == EEXIST && Clock::now() >= nextLook) {
+                const Look look = lookAt(lockPath);
+                const auto now = Clock::now();
+                nextLook = now + kLookInterval;
+                if (look != seen) {
+                    seen = look;
+                    seenSince = now;
+                }
+                if (look.kind == Look::Lock && (holderGone(look.note) || now - seenSince >= kStaleAfter) &&
+                    takeOver(lockPath, look.note))
+                    return;
             }
         }
-        if (std::chrono::steady_clock::now() >= m_deadline) {
-            m_error = error == EEXIST ? ETIMEDOUT : error;
+        if (pastDeadline()) {
+            if (m_error == 0)
+                m_error = ETIMEDOUT;
             return;
         }
         std::this_thread::sleep_for(kPollInterval);
     }
 }
 
+// Writes this holder's note into a lock directory that has none; the lock is held once it is written. A
+// note the disk refuses (full, or past the writer's size limit) is left empty: the lock still holds for
+// this short write, and others take it over once it stood unchanged for kStaleAfter.
+bool SharedLock::writeOwnNote(const QByteArray& lockPath) {
+    int error = 0;
+    Fd note =
+        openFile(inLock(lockPath, kNote), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644, &error);
+    if (!note.isOpen()) {
+        m_error = error;
+        return false;
+    }
+    if (!writeAll(note.get(), noteText(m_token, 0), error)) {
+        int ignored = 0;
+        if (isPassing(error) || !truncateTo(note.get(), 0, ignored)) {
+            ::unlink(inLock(lockPath, kNote).constData());
+            m_error = error;
+            return false;
+        }
+        m_emptyNote = true;
+    } else {
+        m_heartbeat = std::make_unique<Heartbeat>(std::move(note), m_token);
+    }
+    m_ownLockFile = true;
+    m_held = true;
+    m_error = 0;
+    return true;
+}
+
+// Takes over a lock judged left behind with staleNote in it. Of several writers that judged it so at
+// once, only the one whose rename moved the note aside goes on, and it goes on only when what it moved is
+// the note it judged: a note that changed meanwhile (a live holder's beat, a new holder) is put back.
+bool SharedLock::takeOver(const QByteArray& lockPath, const QByteArray& staleNote) {
+    const QByteArray notePath = inLock(lockPath, kNote);
+    const QByteArray aside = inLock(lockPath, kBrokenPrefix + randomHex());
+    if (::rename(notePath.constData(), aside.constData()) != 0) {
+        // Its maker died before its note: the first to write a note takes it. Another user's lock that
+        // this one may not change stays as it is, waited on like a held one.
+        const bool taken = errno == ENOENT && staleNote.isEmpty() && writeOwnNote(lockPath);
+        if (!taken)
+            m_error = 0;
+        return taken;
+    }
+    if (readNote(aside) != staleNote) {
+        // Should even this fail, the lock looks like one whose maker died before its note: others take
+        // it over once it stood so for kStaleAfter, long after the holder's write of milliseconds.
+        (void)::rename(aside.constData(), notePath.constData());
+        return false;
+    }
+    const bool taken = writeOwnNote(lockPath);
+    if (!taken)
+        m_error = 0;
+    ::unlink(aside.constData());
+    return taken;
+}
+
 SharedLock::SharedLock(SharedLock&& other) noexcept
     : m_lockFile(std::move(other.m_lockFile))
     , m_deadline(other.m_deadline)
-    , m_taken(other.m_taken)
     , m_ownLockFile(std::exchange(other.m_ownLockFile, false))
-    , m_holder(std::move(other.m_holder))
+    , m_token(std::move(other.m_token))
+    , m_heartbeat(std::move(other.m_heartbeat))
+    , m_emptyNote(other.m_emptyNote)
     , m_held(std::exchange(other.m_held, false))
     , m_recordLocked(std::exchange(other.m_recordLocked, false))
     , m_error(other.m_error) {}
 
 SharedLock::~SharedLock() {
-    if (!m_ownLockFile)
+    if (m_ownLockFile)
+        release();
+}
+
+// Removes the lock while its note is still this holder's: a holder whose heartbeat stalled may have been
+// judged gone and its lock taken over, and that lock now is another's. Notes renamed aside by writers
+// that died while taking a lock over go with it, so nothing beside the file grows. A share may refuse to
+// remove what it has not finished closing yet: try again for a moment.
+void SharedLock::release() {
+    const QByteArray lockPath = m_lockFile.encoded();
+    const QByteArray notePath = inLock(lockPath, kNote);
+    // The note is read back while this holder still has it open: a share client may refuse to open a
+    // file it has only just closed (SMB reports the close to the server late).
+    if (m_heartbeat)
+        m_heartbeat->stopBeating();
+    const QByteArray note = readNote(notePath);
+    m_heartbeat.reset();
+    if (m_emptyNote ? !note.isEmpty() : !note.startsWith(m_token + ' '))
         return;
-    // Only this holder's own lock goes. Nobody breaks a lock whose holder runs before it is a minute old,
-    // so a shorter hold is surely still this one's; its note is not read back then, since a share client
-    // may refuse to open a file it has just closed (SMB reports the close to the server late).
-    const bool surelyOwn =
-        std::chrono::steady_clock::now() - m_taken < std::chrono::seconds(kStaleAfterSeconds - 10);
-    if (surelyOwn || readHolder(m_lockFile.encoded()) == m_holder)
-        removeLock(m_lockFile.encoded());
+    const auto giveUp = Clock::now() + kRemoveWait;
+    for (;;) {
+        ::unlink(notePath.constData());
+        if (DIR* dir = ::opendir(lockPath.constData())) {
+            while (const dirent* entry = ::readdir(dir)) {
+                const QByteArray name(entry->d_name);
+                if (name.startsWith(kBrokenPrefix))
+                    ::unlink(inLock(lockPath, name).constData());
+            }
+            ::closedir(dir);
+        }
+        if (::rmdir(lockPath.constData()) == 0 || errno == ENOENT || Clock::now() >= giveUp)
+            return;
+        std::this_thread::sleep_for(kPollInterval);
+    }
 }
 
 bool SharedLock::lockOpenFile(int fd) {
@@ -246,7 +343,7 @@ bool SharedLock::lockOpenFile(int fd) {
             m_error = errno;
             return false;
         }
-        if (std::chrono::steady_clock::now() >= m_deadline) {
+        if (pastDeadline()) {
             m_error = ETIMEDOUT;
             return false;
         }
@@ -275,6 +372,18 @@ Fd openForLocking(const NativePath& path, LockedOpen mode, bool& readable, bool&
     return Fd();
 }
 
+// True while the descriptor is still the file the path names: same device and inode, and not unlinked.
+// Another writer may have renamed a new text over the path while this one waited for the record lock.
+// (A FUSE share client numbers its inodes itself; it does not see another workstation's rename at all,
+// which is why every writer holds the lock directory before it opens the file. A renumbering it makes
+// costs a retry, never a write into the wrong file.)
+bool stillAtPath(const NativePath& path, int fd) {
+    struct stat held {};
+    struct stat named {};
+    return ::fstat(fd, &held) == 0 && held.st_nlink > 0 && ::stat(path.encoded().constData(), &named) == 0 &&
+           named.st_dev == held.st_dev && named.st_ino == held.st_ino;
+}
+
 } // namespace
 
 LockedFile openLocked(const NativePath& path, LockedOpen mode, std::chrono::milliseconds wait) {
@@ -283,30 +392,42 @@ LockedFile openLocked(const NativePath& path, LockedOpen mode, std::chrono::mill
         locked.error = locked.hold.error();
         return locked;
     }
-    Fd file = openForLocking(path, mode, locked.readable, locked.created, &locked.error);
-    if (!file.isOpen())
-        return locked;
-    // An append lands at the length the file server has, so that is asked of the server itself; the
-    // update reads the status as the client gives it.
-    const auto readStatus = [&] {
-        if (mode == LockedOpen::Append)
-            return serverStatus(file.get(), locked.status, &locked.error);
-        if (::fstat(file.get(), &locked.status) == 0)
-            return true;
-        locked.error = errno;
-        return false;
-    };
-    if (!locked.hold.lockOpenFile(file.get())) {
-        locked.error = locked.hold.error();
-    } else if (readStatus()) {
-        locked.file = std::move(file);
-        return locked;
+    for (;;) {
+        locked.created = false;
+        Fd file = openForLocking(path, mode, locked.readable, locked.created, &locked.error);
+        if (!file.isOpen())
+            return locked;
+        // An append lands at the length the file server has, so that is asked of the server itself; the
+        // update reads the status as the client gives it.
+        const auto readStatus = [&] {
+            if (mode == LockedOpen::Append)
+                return serverStatus(file.get(), locked.status, &locked.error);
+            if (::fstat(file.get(), &locked.status) == 0)
+                return true;
+            locked.error = errno;
+            return false;
+        };
+        // Closing lets the record lock go; when the file at the path is another, it is opened and locked
+        // again.
+        bool again = false;
+        if (!locked.hold.lockOpenFile(file.get())) {
+            locked.error = locked.hold.error();
+        } else if (stillAtPath(path, file.get())) {
+            if (readStatus()) {
+                locked.file = std::move(file);
+                return locked;
+            }
+        } else {
+            again = !locked.hold.pastDeadline();
+            locked.error = ETIMEDOUT;
+        }
+        // Nothing is left of an open that failed: a file it made goes again.
+        if (locked.created)
+            removeIfStill(path, file.get());
+        locked.created = false;
+        if (!again)
+            return locked;
     }
-    // Nothing is left of an open that failed: a file it made goes again.
-    if (locked.created)
-        removeIfStill(path, file.get());
-    locked.created = false;
-    return locked;
 }
 
 } // namespace pbk

@@ -6,25 +6,42 @@
 #include <QByteArray>
 
 #include <chrono>
+#include <memory>
 #include <sys/stat.h>
 
 namespace pbk {
 
 // An exclusive hold on a shared file for the length of one write, taken the same way by every writer of
-// it (each feedback append and an administrator's update), on every workstation:
-//  1. a lock beside it, the directory "NAME.lock", made with mkdir: the file server itself decides who
-//     made it, so it holds across workstations and across clients that keep record locks to themselves
-//     (FUSE mounts of a share) or that create "exclusive" files by looking first. The note "holder" in it
-//     names the holder (program, process, machine); the lock is stale when that process is gone from this
-//     machine, or when it is older than a minute, which no write takes. Where the directory allows
-//     nothing new in it, or a stale lock cannot be moved out of the way, this step is passed over;
+// it (each feedback append and an administrator's update), on every workstation. The protocol:
+//  1. the lock beside the file, the directory NAME.lock (named by besideName(), so it fits the name
+//     limit), made with mkdir: the file server alone decides who made it, on every client. Its maker
+//     writes the note "holder" in it: "pelbrook PID HOST TOKEN BEAT", TOKEN random, so that this hold is
+//     told from every other; while it holds, a heartbeat rewrites BEAT every kBeat.
+//     A waiter judges a lock by what it sees itself, on its own monotonic clock, never by the file
+//     server's times against its own clock (workstation clocks disagree): the lock is left behind when
+//     the same note stood unchanged for kStaleAfter of its looking, or when the note names a process of
+//     this machine that is gone. It then takes the lock over in place: the note is renamed aside within
+//     the lock, read back, and only when it is the very note judged stale does the breaker write its own
+//     (else the note goes back). So the lock never leaves its place while anyone holds it.
+//     Anything else in the lock's place (a file, a pipe, a link, a folder with other things in it), and
+//     a left lock that cannot be taken over, is waited on like a held lock: a writer never writes
+//     without the lock. Only a directory in which this user may make nothing at all (EACCES, EROFS on
+//     the mkdir) passes this step over, leaving the record lock alone.
 //  2. a POSIX record lock on the whole open file, which kernel mounts pass on to the file server. Where
 //     the file system has none, this step is passed over.
+//  3. the descriptor must still be the file at the path once both are held (another writer may have
+//     renamed a new text over it while this one waited): else it is closed, opened and locked again.
 // Each step waits at most until the deadline, so a holder that never lets go (a hung workstation, a
-// stale lock on the server) costs the user a few seconds and a message, never a frozen program.
+// planted file) costs the user a few seconds and a message, never a frozen program, and never a lost
+// record. Release removes the lock only while its note still holds this holder's token.
 class SharedLock {
 public:
     static constexpr std::chrono::milliseconds kDefaultWait{5000};
+    // How often a holder rewrites its note while it holds the lock.
+    static constexpr std::chrono::milliseconds kBeat{500};
+    // A note seen unchanged this long has no live holder: several beats missed, and short enough that a
+    // holder that died on another workstation is passed within the default wait.
+    static constexpr std::chrono::milliseconds kStaleAfter{3000};
 
     // Takes step 1 for the file at path; check isHeld() (false: errno-style error() tells why, ETIMEDOUT
     // when another writer kept it past the wait).
@@ -43,17 +60,26 @@ public:
     // True when one of the two steps really holds others out (not both passed over).
     bool isExclusive() const { return m_ownLockFile || m_recordLocked; }
     int error() const { return m_error; }
+    bool pastDeadline() const { return std::chrono::steady_clock::now() >= m_deadline; }
 
-    // The lock file's path for the file at path.
+    // The lock directory's path for the file at path.
     static NativePath lockFilePath(const NativePath& path);
 
 private:
+    struct Heartbeat;
+
+    bool takeOver(const QByteArray& lockPath, const QByteArray& staleNote);
+    bool writeOwnNote(const QByteArray& lockPath);
+    void release();
+
     NativePath m_lockFile;
     std::chrono::steady_clock::time_point m_deadline;
-    std::chrono::steady_clock::time_point m_taken;
     bool m_ownLockFile = false;
-    // What this writer wrote into its lock file, so that it removes only its own.
-    QByteArray m_holder;
+    // "pelbrook PID HOST TOKEN": what this holder's note begins with, so that it removes only its own.
+    QByteArray m_token;
+    std::unique_ptr<Heartbeat> m_heartbeat;
+    // The disk refused this holder's note: its lock holds an empty one.
+    bool m_emptyNote = false;
     bool m_held = false;
     bool m_recordLocked = false;
     int m_error = 0;

@@ -1,4 +1,5 @@
 #include "platform/AppendFile.h"
+#include "platform/SharedLock.h"
 #include "support/ChildProcess.h"
 #include "support/FeedbackWriters.h"
 #include "support/TestFiles.h"
@@ -37,6 +38,11 @@ private slots:
     void givesUpWhenTheLockIsHeldTooLong();
     void takesOverALeftLockFile_data();
     void takesOverALeftLockFile();
+    void takesOverAnotherUsersLeftLockLeavingNothing();
+    void appendsToTheFileAtThePathAfterWaiting();
+    void startsARecordOnALineOfItsOwn();
+    void locksAFileWithTheLongestName_data();
+    void locksAFileWithTheLongestName();
     void neverWritesWhereItIsRedirected_data();
     void neverWritesWhereItIsRedirected();
     void concurrentWritersLeaveEveryRecordWhole();
@@ -76,9 +82,10 @@ void TestAppendFile::writesInTheEncodingTheFileIsIn_data() {
     QTest::newRow("UTF-8 file stays UTF-8")
         << true << QByteArray("na\xc3\xafve\r\n") << u"café"_s << QByteArray("caf\xc3\xa9");
     // Someone appended a stray byte to UTF-8 records: the records say what the file is.
+    // The stray byte ends no line: the text starts on a line of its own.
     QTest::newRow("UTF-8 records with a stray byte stay UTF-8")
         << true << QByteArray("Submitted by: Zo\xc3\xab\r\n\xff") << u"Łódź"_s
-        << QByteArray("\xc5\x81\xc3\xb3"
+        << QByteArray("\r\n\xc5\x81\xc3\xb3"
                       "d\xc5\xba");
     QTest::newRow("legacy file stays Windows-1252")
         << true << QByteArray("na\xefve \x80\r\n") << u"café € “quoted”"_s
@@ -221,6 +228,10 @@ void TestAppendFile::givesUpWhenTheLockIsHeldTooLong_data() {
     QTest::newRow("another process holds the record lock") << u"record"_s;
     QTest::newRow("a running process holds the lock file") << u"running"_s;
     QTest::newRow("another machine took the lock file just now") << u"elsewhere"_s;
+    // Nothing stands in for a lock: whatever is in its place is waited on, and the comment is kept.
+    QTest::newRow("a file in the lock's place") << u"file"_s;
+    QTest::newRow("a link in the lock's place") << u"link"_s;
+    QTest::newRow("a folder holding other things in the lock's place") << u"folder"_s;
 }
 
 // A writer that never lets go costs the user a bounded wait and a failure, never a frozen program.
@@ -238,39 +249,148 @@ void TestAppendFile::givesUpWhenTheLockIsHeldTooLong() {
         test::writeFile(file + u".lock/holder"_s,
                         "pelbrook 1 " + QSysInfo::machineHostName().toUtf8() + " token\n",
                         QDateTime::currentDateTime().addSecs(-10));
+    } else if (holder == u"file"_s) {
+        test::writeFile(file + u".lock"_s, QByteArray());
+    } else if (holder == u"link"_s) {
+        QVERIFY(QFile::link(m_dir.path(), file + u".lock"_s));
+    } else if (holder == u"folder"_s) {
+        test::writeFile(file + u".lock/report draft.txt"_s, "draft\r\n");
     } else {
-        test::writeFile(file + u".lock/holder"_s, "pelbrook 1 another-workstation token\n");
+        test::writeFile(file + u".lock/holder"_s, "pelbrook 1 another-workstation token 0000000001\n");
     }
+    const QStringList beside =
+        QDir(m_dir.path()).entryList({QFileInfo(file).fileName() + u"*"_s}, QDir::AllEntries | QDir::Hidden);
     const AppendOutcome outcome = appendText(NativePath(file), u"new\r\n"_s, std::chrono::milliseconds(300));
     QCOMPARE(outcome.result, AppendOutcome::Busy);
     QCOMPARE(test::readBytes(file), earlier);
+    // What stood there is left as it was.
+    QCOMPARE(
+        QDir(m_dir.path()).entryList({QFileInfo(file).fileName() + u"*"_s}, QDir::AllEntries | QDir::Hidden),
+        beside);
     holding.closeWriteChannel();
     holding.waitForFinished();
 }
 
 void TestAppendFile::takesOverALeftLockFile_data() {
-    QTest::addColumn<QByteArray>("lock");
-    QTest::addColumn<int>("ageSeconds");
+    QTest::addColumn<QByteArray>("lock"); // the note; "-" for none at all
+    QTest::addColumn<int>("ageSeconds");  // the lock's time against this machine's clock
+    const QByteArray here = QSysInfo::machineHostName().toUtf8();
     QTest::newRow("its process is gone from this machine")
-        << "pelbrook 999999999 " + QSysInfo::machineHostName().toUtf8() + " token\n"
-        << 5;
-    QTest::newRow("older than any write, from another machine")
-        << QByteArray("pelbrook 1 far-away token\n") << 120;
-    QTest::newRow("empty and old") << QByteArray() << 120;
+        << "pelbrook 999999999 " + here + " 3f9a0c 0000000004\n"
+        << 0;
+    QTest::newRow("another workstation's holder stopped beating")
+        << QByteArray("pelbrook 4711 far-away 77e01b 0000000002\n") << 0;
+    QTest::newRow("dated in the future by a server's clock")
+        << QByteArray("pelbrook 4711 far-away 77e01b 0000000002\n") << 60 * 60 * 24 * 365 * 20;
+    QTest::newRow("its maker died before its note") << QByteArray("-") << 0;
+    QTest::newRow("an empty note, future-dated") << QByteArray() << 60 * 60 * 24 * 365 * 20;
+    QTest::newRow("a note of an older kind, old") << QByteArray("pelbrook 1 far-away token\n") << -120;
 }
 
+// A lock whose holder is gone is passed within the default wait, whatever the clocks of the file server
+// and of the workstation that left it say.
 void TestAppendFile::takesOverALeftLockFile() {
     QFETCH(QByteArray, lock);
     QFETCH(int, ageSeconds);
-    const QString file = m_dir.filePath(u"left-%1.txt"_s.arg(QTest::currentDataTag()[0]));
-    test::writeFile(file + u".lock/holder"_s, lock, QDateTime::currentDateTime().addSecs(-ageSeconds));
-    QVERIFY(appendText(NativePath(file), u"new\r\n"_s, std::chrono::milliseconds(300)).appended());
+    const QString file = m_dir.filePath(u"left-%1.txt"_s.arg(QString::fromLatin1(QTest::currentDataTag())));
+    QVERIFY(QDir().mkpath(file + u".lock"_s));
+    const QDateTime time = QDateTime::currentDateTime().addSecs(ageSeconds);
+    if (lock != "-")
+        test::writeFile(file + u".lock/holder"_s, lock, time);
+    test::setFileTimes(file + u".lock"_s, time);
+    QVERIFY(appendText(NativePath(file), u"new\r\n"_s).appended());
     QCOMPARE(test::readBytes(file), QByteArray("new\r\n"));
     QVERIFY(!QFileInfo::exists(file + u".lock"_s));
     // Nothing of the broken lock is left beside the file either.
     QCOMPARE(
         QDir(m_dir.path()).entryList({QFileInfo(file).fileName() + u"*"_s}, QDir::AllEntries | QDir::Hidden),
         QStringList{QFileInfo(file).fileName()});
+}
+
+// A lock left by one user's writer that died is taken over by another user's, and nothing of it stays.
+void TestAppendFile::takesOverAnotherUsersLeftLockLeavingNothing() {
+    QTemporaryDir share;
+    QCOMPARE(::chmod(QFile::encodeName(share.path()).constData(), 0777), 0);
+    const QString file = test::writeFile(share.filePath(u"feedback.txt"_s), "earlier\r\n");
+    QCOMPARE(::chmod(QFile::encodeName(file).constData(), 0666), 0);
+    // A writer of this user dies while it holds the lock.
+    QCOMPARE(test::runInChild([&]() -> int {
+                 const SharedLock held(NativePath{file});
+                 ::_exit(held.isHeld() ? 0 : 1);
+             }),
+             0);
+    QVERIFY(QFileInfo::exists(file + u".lock/holder"_s));
+    const int outcome = test::runInChild(
+        [&] { return appendText(NativePath(file), u"new\r\n"_s).appended() ? 0 : 1; }, {.asNobody = true});
+    QCOMPARE(outcome, 0);
+    QCOMPARE(test::readBytes(file), QByteArray("earlier\r\nnew\r\n"));
+    QCOMPARE(QDir(share.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+             QStringList{u"feedback.txt"_s});
+}
+
+// A writer that waited for the record lock writes into the file the path names once it holds it, not into
+// the one it opened before: meanwhile an update renamed a new text over it. Here users may make nothing in
+// the folder, so the record lock is all there is.
+void TestAppendFile::appendsToTheFileAtThePathAfterWaiting() {
+    QTemporaryDir share;
+    const QString file = test::writeFile(share.filePath(u"feedback.txt"_s), "Start\r\n");
+    const QString next = test::writeFile(share.filePath(u".feedback.txt.new"_s), "Start, updated\r\n");
+    for (const QString& path : {file, next})
+        QCOMPARE(::chmod(QFile::encodeName(path).constData(), 0666), 0);
+    QCOMPARE(::chmod(QFile::encodeName(share.path()).constData(), 0555), 0);
+    const auto restore = qScopeGuard([&] { ::chmod(QFile::encodeName(share.path()).constData(), 0700); });
+
+    QProcess holding;
+    holding.start(kWriter, {u"--hold"_s, file});
+    QVERIFY(holding.waitForReadyRead());
+    QProcess writer;
+    test::runAsNobody(writer);
+    writer.start(kWriter, {file, u"0"_s, u"1"_s});
+    QVERIFY(writer.waitForStarted());
+    // The writer has the file open and waits for its record lock.
+    QTRY_VERIFY(test::holdsOpen(writer.processId(), file));
+    QCOMPARE(::rename(QFile::encodeName(next).constData(), QFile::encodeName(file).constData()), 0);
+    holding.closeWriteChannel();
+    QVERIFY(holding.waitForFinished());
+    QVERIFY(writer.waitForFinished(-1));
+    QCOMPARE(writer.readAllStandardError(), QByteArray());
+    QCOMPARE(writer.exitCode(), 0);
+    const QByteArray bytes = test::readBytes(file);
+    QVERIFY(bytes.startsWith("Start, updated\r\n"));
+    QCOMPARE(test::checkRecords(bytes.mid(qsizetype(strlen("Start, updated\r\n"))), 1, 1), QString());
+}
+
+// A writer killed mid-record leaves its bytes without a line end; the next record starts on a line of
+// its own all the same, and is whole.
+void TestAppendFile::startsARecordOnALineOfItsOwn() {
+    const QByteArray torn =
+        "Feedback recorded at: 05-Mar-96 14:07:31\r\nSubmitted by: Bob\r\nRecord 1 of wri";
+    const QString file = test::writeFile(m_dir.filePath(u"torn.txt"_s), torn);
+    QVERIFY(appendText(NativePath(file), u"new\r\n"_s).appended());
+    QCOMPARE(test::readBytes(file), torn + "\r\nnew\r\n");
+    // A file cut after its CR keeps it, and gets its own line end too.
+    const QString cr = test::writeFile(m_dir.filePath(u"cr.txt"_s), "earlier\r");
+    QVERIFY(appendText(NativePath(cr), u"new\r\n"_s).appended());
+    QCOMPARE(test::readBytes(cr), QByteArray("earlier\r\r\nnew\r\n"));
+}
+
+void TestAppendFile::locksAFileWithTheLongestName_data() {
+    QTest::addColumn<QString>("name");
+    QTest::newRow("251 bytes") << QString(247, u'f') + u".txt"_s;
+    QTest::newRow("255 bytes, blanks and letters of two bytes")
+        << u" comments "_s + QString(119, u'\u00e9') + u"ab.txt"_s + QString(1, u' ');
+}
+
+// A lock beside a file of the longest name still fits the name limit, and is the same for every writer.
+void TestAppendFile::locksAFileWithTheLongestName() {
+    QFETCH(QString, name);
+    QVERIFY(QFile::encodeName(name).size() > 250 && QFile::encodeName(name).size() <= 255);
+    QTemporaryDir share;
+    const QString file = share.filePath(name);
+    QCOMPARE(test::runWriters(kWriter, file, 4, 30), QString());
+    QCOMPARE(test::checkRecords(test::readBytes(file), 4, 30), QString());
+    QCOMPARE(QDir(share.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+             QStringList{name});
 }
 
 void TestAppendFile::neverWritesWhereItIsRedirected_data() {

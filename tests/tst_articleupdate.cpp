@@ -191,6 +191,7 @@ private slots:
     void writeFaultsLeaveTheFileAsItWas();
     void honoursTheSharesPermissions_data();
     void honoursTheSharesPermissions();
+    void writersUnderFireLoseNothing_data();
     void writersUnderFireLoseNothing();
     void killedAtAnyWriteLeavesTheOldOrTheNewText_data();
     void killedAtAnyWriteLeavesTheOldOrTheNewText();
@@ -593,19 +594,44 @@ void TestArticleUpdate::honoursTheSharesPermissions() {
     QCOMPARE(folder.names(), QStringList{kName});
 }
 
+void TestArticleUpdate::writersUnderFireLoseNothing_data() {
+    QTest::addColumn<QString>("fixture");
+    QTest::newRow("a shared folder") << u"shared"_s;
+    // A colleague's file where the lock goes: everyone waits and is refused; nothing is lost.
+    QTest::newRow("a file planted in the lock's place") << u"planted"_s;
+    // The writers (users, not the administrator) can make no lock there: the record lock alone.
+    QTest::newRow("a folder users cannot write to") << u"read-only"_s;
+}
+
 // Workstations append feedback while an administrator updates the same file again and again: every
-// record stays whole, and every update either wrote or said the file had changed.
+// record reported recorded stays whole, and every update either wrote or said it could not.
 void TestArticleUpdate::writersUnderFireLoseNothing() {
+    QFETCH(QString, fixture);
     constexpr int writers = 8;
     constexpr int recordsEach = 200;
-    SharedFolder folder;
-    const QString file = test::writeFile(folder.path(u"feedback.txt"_s), QByteArray());
+    SharedFolder folder(fixture == u"read-only"_s ? 0555 : 0777);
+    const QByteArray start = fixture == u"planted"_s ? QByteArray("Start\r\n") : QByteArray();
+    const QString file = test::writeFile(folder.path(u"feedback.txt"_s), start);
+    QCOMPARE(::chmod(native(file).constData(), 0666), 0);
+    if (fixture == u"planted"_s)
+        test::writeFile(file + u".lock"_s, QByteArray());
+    const QStringList names = folder.names();
     QProcess updater;
     updater.start(kUpdater, {file});
     QVERIFY(updater.waitForStarted());
-    QCOMPARE(test::runWriters(kWriter, file, writers, recordsEach), QString());
+    const QString writing = test::runWriters(kWriter, file, writers, recordsEach, fixture == u"read-only"_s);
     updater.closeWriteChannel();
     QVERIFY(updater.waitForFinished(-1));
+    QCOMPARE(folder.names(), names);
+    if (fixture == u"planted"_s) {
+        // Every writer was refused at its first record, after the wait, with the file as it was.
+        QVERIFY2(writing.startsWith(u"writer 0 failed: record 1: not appended (2: "_s), qPrintable(writing));
+        QCOMPARE(updater.readAllStandardError(),
+                 QByteArray("the last update, with no other writer, did not write\n"));
+        QCOMPARE(test::readBytes(file), start);
+        return;
+    }
+    QCOMPARE(writing, QString());
     QCOMPARE(updater.readAllStandardError(), QByteArray());
     QCOMPARE(updater.exitCode(), 0);
     const QRegularExpressionMatch counts =
@@ -619,7 +645,6 @@ void TestArticleUpdate::writersUnderFireLoseNothing() {
     QCOMPARE(test::checkRecords(test::readBytes(file), writers, recordsEach, &updates), QString());
     QCOMPARE(updates, counts.captured(1).toInt());
     QVERIFY(updates >= 1);
-    QCOMPARE(folder.names(), QStringList{u"feedback.txt"_s});
 }
 
 void TestArticleUpdate::killedAtAnyWriteLeavesTheOldOrTheNewText_data() {

@@ -271,9 +271,10 @@ void TestFeedbackWindow::strayByteKeepsTheRecordsUtf8() {
     window->controls().Text1->setPlainText(u"Łódź office"_s);
     window->controls().Command1->click();
     QCOMPARE(f.dialogs.messages, QStringList{u"Your feedback has been recorded"_s});
+    // The stray byte ends no line: the record starts on a line of its own.
     QCOMPARE(test::readBytes(feedbackFile),
              earlier +
-                 "Feedback recorded at: 05-Mar-96 14:07:31\r\nSubmitted by: Ann Smith\r\n"
+                 "\r\nFeedback recorded at: 05-Mar-96 14:07:31\r\nSubmitted by: Ann Smith\r\n"
                  "\xc5\x81\xc3\xb3"
                  "d\xc5\xba office\r\n" +
                  kSeparator);
@@ -283,11 +284,11 @@ void TestFeedbackWindow::strayByteKeepsTheRecordsUtf8() {
     f.director.showFeedback()->controls().Command4->click();
     QCOMPARE(f.dialogs.messages, QStringList());
     const QStringList lines = f.director.articleText()->controls().Text1->toPlainText().split(u'\n');
-    QCOMPARE(lines.mid(1, 5),
+    QCOMPARE(lines.mid(1, 6),
              (QStringList{u"Feedback recorded at: 04-Mar-96 09:15:00"_s, u"Submitted by: Zoë Brown"_s,
-                          u"The café is closed"_s, QString::fromLatin1(kSeparator.chopped(2)),
-                          u"\uFFFDFeedback recorded at: 05-Mar-96 14:07:31"_s}));
-    QCOMPARE(lines.at(7), u"Łódź office"_s);
+                          u"The café is closed"_s, QString::fromLatin1(kSeparator.chopped(2)), u"\uFFFD"_s,
+                          u"Feedback recorded at: 05-Mar-96 14:07:31"_s}));
+    QCOMPARE(lines.at(8), u"Łódź office"_s);
 }
 
 void TestFeedbackWindow::viewOpensTheFeedbackFile_data() {

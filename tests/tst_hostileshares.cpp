@@ -572,23 +572,41 @@ void TestHostileShares::copeWith(HostileShare& f, const QStringList& lines, cons
     // Nothing that was only read has changed on the share.
     QCOMPARE(listTree(f.root), f.before);
 
-    // A comment goes into a feedback file that can take it (a deleted one is made anew), and nowhere else.
-    // What stands where the lock goes is no lock as writers make it (a folder holding only its note):
-    // the append does without it and leaves it alone.
+    // What stands where the lock goes is no lock as writers make it (a folder holding only its note): the
+    // append waits on it like a held lock, refuses, keeps the comment, and leaves it alone.
     f.dialogs.messages.clear();
     feedback->controls().Text1->setPlainText(kComment);
     feedback->controls().Command1->click();
-    QCOMPARE(f.dialogs.messages, QStringList{readable ? u"Your feedback has been recorded"_s
-                                                      : u"Sorry - can't open the feedback file"_s});
+    QCOMPARE(f.dialogs.messages, QStringList{u"Sorry - can't open the feedback file"_s});
+    QCOMPARE(feedback->controls().Text1->toPlainText(), kComment);
+    QCOMPARE(listTree(f.root), f.before);
+
+    // Once it is gone, a comment goes into a feedback file that can take it (a deleted one is made anew),
+    // and nowhere else.
+    if (!readable) {
+        f.director.closeAll();
+        return;
+    }
+    const QString lock = QFile::decodeName(f.hostile[FeedbackLock]);
+    if (QFileInfo(lock).isDir() && !QFileInfo(lock).isSymLink())
+        QVERIFY(QDir(lock).removeRecursively());
+    else
+        QCOMPARE(::unlink(f.hostile[FeedbackLock].constData()), 0);
+    f.before = listTree(f.root);
+    f.dialogs.messages.clear();
+    feedback->controls().Command1->click();
+    QCOMPARE(f.dialogs.messages, QStringList{u"Your feedback has been recorded"_s});
     Listing after = listTree(f.root);
-    if (readable) {
+    {
         const QByteArray old = stillReadable ? f.content : QByteArray();
         QByteArray record = kRecordUtf8;
         QStringDecoder utf8(QStringConverter::Utf8);
         const QString decoded = utf8(old);
         if (utf8.hasError())
             record.replace("Zo\xc3\xab", "Zo\xeb"); // a legacy file takes the comment in its own encoding
-        QCOMPARE(test::readBytes(QFile::decodeName(f.hostile[FeedbackFile])), old + record);
+        // A record starts on a line of its own.
+        const QByteArray lineEnd = old.isEmpty() || old.endsWith("\r\n") ? QByteArray() : QByteArray("\r\n");
+        QCOMPARE(test::readBytes(QFile::decodeName(f.hostile[FeedbackFile])), old + lineEnd + record);
         const QByteArray entry = f.hostile[FeedbackFile].mid(f.root.size());
         QVERIFY(after.remove(entry) == 1);
         f.before.remove(entry);
@@ -698,11 +716,13 @@ void TestHostileShares::useWindowsOn(HostileShare& f, Place place, qint64 size, 
         QTRY_VERIFY(!f.director.feedback());
         f.director.showFeedback()->controls().Command4->click();
         peakKiB = statusKiB("VmHWM") - before;
-        // The record went in at the end, in UTF-8, as the file's first records are.
-        checkTextWindow(notShown(size + kRecordUtf8.size()));
+        // The record went in at the end, in UTF-8, as the file's first records are, on a line of its own
+        // after the zero bytes, which end no line.
+        const QByteArray record = "\r\n" + kRecordUtf8;
+        checkTextWindow(notShown(size + record.size()));
         QFile file(QFile::decodeName(f.hostile[FeedbackFile]));
         QVERIFY(file.open(QIODevice::ReadOnly) && file.seek(size));
-        QCOMPARE(file.readAll(), kRecordUtf8);
+        QCOMPARE(file.readAll(), record);
         break;
     }
     case TodayFile: {

@@ -28,6 +28,8 @@ private slots:
     void prefersTheExactName();
     void joinsWithTheDirectorysSeparator_data();
     void joinsWithTheDirectorysSeparator();
+    void namesFilesBesideWithinTheNameLimit_data();
+    void namesFilesBesideWithinTheNameLimit();
     void listsOnlyVisibleTextFiles();
     void listingAMissingDirectoryFails();
     void appendTestCreatesAnEmptyFileAndKeepsContent();
@@ -91,6 +93,42 @@ void TestPaths::joinsWithTheDirectorysSeparator() {
     QFETCH(QString, directory);
     QFETCH(QString, joined);
     QCOMPARE(joinPath(directory, u"NEWS1.TXT"_s), joined);
+}
+
+void TestPaths::namesFilesBesideWithinTheNameLimit_data() {
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("prefix");
+    QTest::addColumn<QString>("suffix");
+    QTest::newRow("a short name keeps it whole") << u" comments for today .txt"_s << QString() << u".lock"_s;
+    QTest::newRow("250 bytes and a lock") << QString(246, u'a') + u".txt"_s << QString() << u".lock"_s;
+    QTest::newRow("255 bytes and a lock") << QString(251, u'a') + u".txt"_s << QString() << u".lock"_s;
+    QTest::newRow("248 bytes and a temporary copy")
+        << QString(244, u'a') + u".txt"_s << u"."_s << u".XXXXXX"_s;
+    QTest::newRow("letters of three bytes") << QString(84, u'\u20ac') + u".txt"_s << QString() << u".lock"_s;
+    QTest::newRow("letters of four bytes, two code units")
+        << u"\U0001F600"_s.repeated(63) + u".t"_s << QString() << u".lock"_s;
+}
+
+// The name of a lock or copy beside a file fits the limit of 255 bytes, is the same whoever derives it,
+// keeps the short names as they are, tells long names that begin alike apart, and cuts no letter.
+void TestPaths::namesFilesBesideWithinTheNameLimit() {
+    QFETCH(QString, name);
+    QFETCH(QString, prefix);
+    QFETCH(QString, suffix);
+    const QString beside = besideName(prefix, name, suffix);
+    QVERIFY(QFile::encodeName(beside).size() <= 255);
+    QVERIFY(beside.startsWith(prefix) && beside.endsWith(suffix));
+    QCOMPARE(QFile::decodeName(QFile::encodeName(beside)), beside);
+    if (QFile::encodeName(prefix + name + suffix).size() <= 255) {
+        QCOMPARE(beside, prefix + name + suffix);
+        return;
+    }
+    QVERIFY(!beside.contains(QChar::ReplacementCharacter));
+    QVERIFY(name.startsWith(beside.sliced(prefix.size()).section(u'~', 0, 0)));
+    QString other = name;
+    other[other.size() - 5] = u'b';
+    QVERIFY(besideName(prefix, other, suffix) != beside);
+    QCOMPARE(NativePath(u"/mnt/i/news/"_s + name).beside(prefix, suffix).path(), u"/mnt/i/news/"_s + beside);
 }
 
 void TestPaths::listsOnlyVisibleTextFiles() {

@@ -4,6 +4,11 @@
 // root's power over permission bits, or a process whose files may grow only so far (a write that fails
 // part-way, as on a full disk). Use it from GUI-less tests: the child runs QtCore file code only.
 
+#include <QDir>
+#include <QFileInfo>
+#include <QProcess>
+#include <QString>
+
 #include <functional>
 
 #include <csignal>
@@ -14,6 +19,17 @@
 #include <unistd.h>
 
 namespace pbk::test {
+
+// Drops to the user "nobody" (only when the test runs as root) before giving up the root user's groups:
+// a process this user starts, the way a colleague's workstation runs.
+inline void dropToNobody() {
+    if (::geteuid() != 0)
+        return;
+    const passwd* nobody = ::getpwnam("nobody");
+    if (!nobody || ::setgroups(0, nullptr) != 0 || ::setgid(nobody->pw_gid) != 0 ||
+        ::setuid(nobody->pw_uid) != 0)
+        ::_exit(255);
+}
 
 struct ChildLimits {
     // Run as the unprivileged user "nobody" (only when the test runs as root); the fixture must be
@@ -35,18 +51,30 @@ inline int runInChild(const std::function<int()>& body, ChildLimits limits = {})
             if (::setrlimit(RLIMIT_FSIZE, &limit) != 0)
                 ::_exit(255);
         }
-        if (limits.asNobody && ::geteuid() == 0) {
-            const passwd* nobody = ::getpwnam("nobody");
-            if (!nobody || ::setgroups(0, nullptr) != 0 || ::setgid(nobody->pw_gid) != 0 ||
-                ::setuid(nobody->pw_uid) != 0)
-                ::_exit(255);
-        }
+        if (limits.asNobody)
+            dropToNobody();
         ::_exit(body());
     }
     int status = 0;
     if (::waitpid(pid, &status, 0) != pid || !WIFEXITED(status))
         return 255;
     return WEXITSTATUS(status);
+}
+
+// The process will run as "nobody" when started.
+inline void runAsNobody(QProcess& process) {
+    process.setChildProcessModifier(dropToNobody);
+}
+
+// True when the running process pid has the file at path open.
+inline bool holdsOpen(qint64 pid, const QString& path) {
+    const QString target = QFileInfo(path).canonicalFilePath();
+    const QDir descriptors(QStringLiteral("/proc/%1/fd").arg(pid));
+    for (const QFileInfo& fd : descriptors.entryInfoList(QDir::Files | QDir::System | QDir::NoDotAndDotDot)) {
+        if (fd.symLinkTarget() == target)
+            return true;
+    }
+    return false;
 }
 
 } // namespace pbk::test

@@ -3,10 +3,13 @@
 // Runs the test writers (pbk_feedback_writer), workstations appending feedback to one shared file, and
 // checks what they left in it.
 
+#include "support/ChildProcess.h"
+
 #include <QByteArray>
 #include <QList>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QSet>
 #include <QString>
 
 #include <memory>
@@ -70,13 +73,45 @@ inline QString checkRecords(const QByteArray& bytes, int writers, int recordsEac
     return QString();
 }
 
+// The records whole in the file, as "ID/N", wherever they are (between torn ones too).
+inline QSet<QString> wholeRecords(const QByteArray& bytes) {
+    using namespace Qt::StringLiterals;
+    static const QRegularExpression stamp(
+        u"^Feedback recorded at: \\d\\d-[A-Z][a-z][a-z]-\\d\\d \\d\\d:\\d\\d:\\d\\d$"_s);
+    const QList<QByteArray> lines = bytes.split('\n');
+    QSet<QString> found;
+    for (qsizetype i = 0; i + 5 < lines.size(); ++i) {
+        if (!stamp.match(QString::fromLatin1(lines[i].chopped(lines[i].endsWith('\r') ? 1 : 0))).hasMatch())
+            continue;
+        const QByteArray signature = lines[i + 1];
+        if (!signature.startsWith("Submitted by: Writer ") || !signature.endsWith('\r'))
+            continue;
+        const QByteArray id = signature.mid(21).chopped(1);
+        const QByteArray record = lines[i + 2];
+        const QRegularExpressionMatch numbered =
+            QRegularExpression(u"^Record (\\d+) of writer (\\d+)\\r$"_s).match(QString::fromLatin1(record));
+        if (!numbered.hasMatch() || numbered.captured(2).toLatin1() != id)
+            continue;
+        const QByteArray n = numbered.captured(1).toLatin1();
+        const QByteArray padding = n.toInt() % 10 == 0 ? QByteArray(20000, 'x') : QByteArray();
+        if (lines[i + 3] == "second line " + n + '/' + id + ' ' + padding + '\r' &&
+            lines[i + 4] == QByteArray(37, '-') + '\r')
+            found.insert(QString::fromLatin1(id + '/' + n));
+    }
+    return found;
+}
+
 // Runs that many writers at once, each appending recordsEach records to file, and waits for them all; the
 // empty text when every one recorded all of its records, else which one did not.
-inline QString runWriters(const QString& program, const QString& file, int writers, int recordsEach) {
+// As nobody, they run as that user (see ChildProcess.h).
+inline QString runWriters(const QString& program, const QString& file, int writers, int recordsEach,
+                          bool asNobody = false) {
     using namespace Qt::StringLiterals;
     std::vector<std::unique_ptr<QProcess>> processes;
     for (int id = 0; id < writers; ++id) {
         processes.push_back(std::make_unique<QProcess>());
+        if (asNobody)
+            runAsNobody(*processes.back());
         processes.back()->start(program, {file, QString::number(id), QString::number(recordsEach)});
     }
     QString failed;

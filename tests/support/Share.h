@@ -71,6 +71,8 @@ public:
     QString service() const { return m_service; }
     // The share as workstation 0 or 1 has it mounted.
     QString mount(int workstation) const { return m_mounts.value(workstation); }
+    // How many workstations have it mounted (scripts/share.sh up DIR 3 gives three).
+    int workstations() const { return int(m_mounts.size()); }
 
     // Runs smbclient's command on the server from within the share's folder `folder`; the empty text when it
     // succeeded, else what smbclient said.
