@@ -8,14 +8,17 @@
 
 #include <QDir>
 #include <QDirIterator>
+#include <QHash>
 #include <QPrinterInfo>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QSet>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <optional>
 #include <pwd.h>
 #include <unistd.h>
 
@@ -30,6 +33,27 @@ QString run(const QString& program, const QStringList& arguments) {
     if (!process.waitForFinished(20000))
         return QString();
     return QString::fromLocal8Bit(process.readAllStandardOutput());
+}
+
+// The size of the font that the line `text` of the PDF is set in, as pdftohtml (poppler-utils) reads
+// it from the PDF's text runs.
+std::optional<double> fontSizeOf(const QString& pdf, const QString& text) {
+    const QString xml = run(u"pdftohtml"_s, {u"-xml"_s, u"-i"_s, u"-stdout"_s, u"-q"_s, pdf});
+    QHash<QString, double> sizes;
+    QRegularExpressionMatchIterator specs =
+        QRegularExpression(uR"re(<fontspec id="(\d+)" size="([\d.]+)")re"_s).globalMatch(xml);
+    while (specs.hasNext()) {
+        const QRegularExpressionMatch spec = specs.next();
+        sizes.insert(spec.captured(1), spec.captured(2).toDouble());
+    }
+    QRegularExpressionMatchIterator runs =
+        QRegularExpression(uR"re(<text [^>]*font="(\d+)"[^>]*>(.*?)</text>)re"_s).globalMatch(xml);
+    while (runs.hasNext()) {
+        const QRegularExpressionMatch textRun = runs.next();
+        if (textRun.captured(2).contains(text) && sizes.contains(textRun.captured(1)))
+            return sizes.value(textRun.captured(1));
+    }
+    return std::nullopt;
 }
 
 // Where cups-pdf writes the PDFs of this user's jobs: its "Out" folder (with ${HOME} and ${USER} for this
@@ -109,13 +133,18 @@ void TestDefaultPrinter::printsAnArticleOnTheDefaultPrinter() {
     QTRY_VERIFY2_WITH_TIMEOUT(!(pdf = printedPdf(folders, before, heading)).isEmpty(),
                               qPrintable(u"no PDF with the heading in "_s + folders.join(u", "_s)), 60000);
     const QList<test::PdfLine> lines = test::pdfLines(pdf);
-    QFile::remove(pdf);
+    const auto removePdf = qScopeGuard([&pdf] { QFile::remove(pdf); });
     QCOMPARE(lines.size(), 4);
     QCOMPARE(lines[0].text, heading);
     QCOMPARE(lines[1].text, u"Printer test"_s);
     QCOMPARE(lines[2].text, u"Second line of the body"_s);
     QCOMPARE(lines[3].text, u"Third line"_s);
-    QVERIFY2(lines[0].height > lines[1].height * 1.1, "the heading is larger than the body");
+    // The queue's converter gives its fonts boxes of its own, so the sizes are read from the PDF's text
+    // runs rather than from the word boxes: the heading is set larger than the body.
+    const std::optional<double> headingSize = fontSizeOf(pdf, heading);
+    const std::optional<double> bodySize = fontSizeOf(pdf, u"Printer test"_s);
+    QVERIFY2(headingSize && bodySize, "pdftohtml names the font of each line");
+    QVERIFY2(*headingSize > *bodySize * 1.1, "the heading is larger than the body");
     // What the queue printed keeps inside margins of at least 15 mm, clear of any printer's unprintable
     // strip.
     const QString outside = test::lineOutsideMargins(lines);
