@@ -122,7 +122,10 @@ void EncodingJudge::add(QByteArrayView piece) {
 }
 
 TextEncoding EncodingJudge::encoding() const {
-    return m_stray > m_characters ? TextEncoding::Windows1252 : TextEncoding::Utf8;
+    // A character still begun when the bytes end is cut short, one stray run like any other: so a line
+    // added after it (which ends it) does not tip the judgement.
+    const qint64 stray = m_stray + (m_needed > 0 ? 1 : 0);
+    return stray > m_characters ? TextEncoding::Windows1252 : TextEncoding::Utf8;
 }
 
 TextEncoding encodingOfFile(int fd, qint64 largest) {
