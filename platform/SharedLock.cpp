@@ -66,17 +66,25 @@ struct Look {
 };
 
 // A lock as writers make it is a directory holding its note and, for a moment, a note renamed aside by a
-// writer taking it over. Anything else there (a file, a pipe, a link, a folder with other things in it)
-// is no lock of ours: it is waited on, never moved or removed.
+// writer taking it over. Anything else there (a file, a pipe, a link) is no lock of ours: it is waited
+// on, never moved or removed. A waiter looks every kLookInterval, so a look is what a share client does
+// cheaply (a status and one small read); what else the directory holds is asked only by holdsOnlyNotes()
+// before a take-over.
 Look lookAt(const QByteArray& lockPath) {
     struct stat st {};
     if (::lstat(lockPath.constData(), &st) != 0)
         return {errno == ENOENT ? Look::Nothing : Look::Other, {}};
     if (!S_ISDIR(st.st_mode))
         return {Look::Other, {}};
+    return {Look::Lock, readNote(inLock(lockPath, kNote))};
+}
+
+// True when the directory holds nothing but a note and notes renamed aside: a folder with other things in
+// it is somebody's, never a lock to take over.
+bool holdsOnlyNotes(const QByteArray& lockPath) {
     DIR* dir = ::opendir(lockPath.constData());
     if (!dir)
-        return {Look::Other, {}};
+        return false;
     bool ours = true;
     while (const dirent* entry = ::readdir(dir)) {
         const QByteArray name(entry->d_name);
@@ -84,9 +92,20 @@ Look lookAt(const QByteArray& lockPath) {
             ours = false;
     }
     ::closedir(dir);
-    if (!ours)
-        return {Look::Other, {}};
-    return {Look::Lock, readNote(inLock(lockPath, kNote))};
+    return ours;
+}
+
+// Removes the notes renamed aside by writers that died while taking a lock over.
+void removeBrokenNotes(const QByteArray& lockPath) {
+    DIR* dir = ::opendir(lockPath.constData());
+    if (!dir)
+        return;
+    while (const dirent* entry = ::readdir(dir)) {
+        const QByteArray name(entry->d_name);
+        if (name.startsWith(kBrokenPrefix))
+            ::unlink(inLock(lockPath, name).constData());
+    }
+    ::closedir(dir);
 }
 
 // True when the note names a process of this machine that no longer runs. Another machine's holder is
@@ -210,7 +229,7 @@ SharedLock::SharedLock(const NativePath& path, std::chrono::milliseconds wait)
                     seenSince = now;
                 }
                 if (look.kind == Look::Lock && (holderGone(look.note) || now - seenSince >= kStaleAfter) &&
-                    takeOver(lockPath, look.note))
+                    holdsOnlyNotes(lockPath) && takeOver(lockPath, look.note))
                     return;
             }
         }
@@ -312,15 +331,11 @@ void SharedLock::release() {
     const auto giveUp = Clock::now() + kRemoveWait;
     for (;;) {
         ::unlink(notePath.constData());
-        if (DIR* dir = ::opendir(lockPath.constData())) {
-            while (const dirent* entry = ::readdir(dir)) {
-                const QByteArray name(entry->d_name);
-                if (name.startsWith(kBrokenPrefix))
-                    ::unlink(inLock(lockPath, name).constData());
-            }
-            ::closedir(dir);
-        }
-        if (::rmdir(lockPath.constData()) == 0 || errno == ENOENT || Clock::now() >= giveUp)
+        if (::rmdir(lockPath.constData()) == 0 || errno == ENOENT)
+            return;
+        if (errno == ENOTEMPTY || errno == EEXIST)
+            removeBrokenNotes(lockPath);
+        if (Clock::now() >= giveUp)
             return;
         std::this_thread::sleep_for(kPollInterval);
     }

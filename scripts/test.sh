@@ -40,7 +40,8 @@ share=$(mktemp -d /tmp/pbk-share.XXXXXX)
 # The share's folder is removed only once nothing is mounted in it any more, so that no removal reaches
 # through a mount into the server's files.
 trap '"$root/scripts/share.sh" down "$share" && rm -rf --one-file-system "$share"' EXIT
-"$root/scripts/share.sh" up "$share" || true
+# Three workstations, each its own SMB client: the feedback rounds append from all three at once.
+"$root/scripts/share.sh" up "$share" 3 || true
 export PBK_SHARE="$share"
 
 (cd "$build" && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j"$jobs")
