@@ -247,11 +247,10 @@ QByteArray temporaryNameFor(const QByteArray& name) {
     QByteArray letters;
     for (int i = 0; i < 6; ++i)
         letters.append(kLetters[QRandomGenerator::system()->bounded(int(sizeof kLetters - 1))]);
-    QByteArray plain = '.' + name + '.' + letters;
-    // A digest of the whole name stands in for a name too long to take a dot and six letters more.
-    if (plain.size() <= NAME_MAX)
-        return plain;
-    return '.' + QCryptographicHash::hash(name, QCryptographicHash::Sha256).toHex().left(32) + '.' + letters;
+    // The temporary file is found by its path as journaled, never by its name: a name that does not decode
+    // whole may come back with replacement letters in it.
+    return QFile::encodeName(
+        besideName(QStringLiteral("."), QFile::decodeName(name), u'.' + QString::fromLatin1(letters)));
 }
 
 bool overwriteWhole(int fd, QByteArrayView bytes, int& error) {

@@ -39,7 +39,7 @@ public:
     int error() const { return m_error; }
 
     // The hidden file beside the article that a rename writes first: ".NAME.XXXXXX", where the six letters
-    // are this update's own; a name too long for that takes a digest of it in its place (see
+    // are this update's own; a name too long for that is shortened as a lock's name is (see
     // temporaryNameFor()).
     const QByteArray& temporaryPath() const { return m_temporary; }
 
@@ -64,7 +64,8 @@ private:
 };
 
 // The temporary name for a rename over the file `name` (one name, as the file system has it): ".NAME."
-// and six letters, or, where that is longer than a name may be, a digest of the name in its place.
+// and six letters, or, where that is longer than a name may be, what fits of the name and a digest of it
+// (besideName()).
 QByteArray temporaryNameFor(const QByteArray& name);
 
 // Writes bytes as the open file's whole text: from its start, cut to length, synced. False with error.

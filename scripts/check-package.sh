@@ -12,16 +12,8 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 [ "${1:-}" = "--deps" ] && exit 0
 deb=$("$root/scripts/package.sh" | tail -n 1)
 
-scratch=$(mktemp -d)
-pids=()
-cleanup() {
-    for pid in "${pids[@]}"; do
-        kill "$pid" 2>/dev/null || true
-    done
-    wait 2>/dev/null || true
-    rm -rf "$scratch"
-}
-trap cleanup EXIT
+# The scratch folder, what runs in the background, and Xvfb.
+. "$root/scripts/background.sh"
 failures=0
 fail() {
     echo "check-package: $*" >&2
@@ -130,11 +122,8 @@ mkdir -p "$scratch/program" "$scratch/runtime"
 chmod 700 "$scratch/runtime"
 cp "$unpacked/opt/pelbrook/pelbrook" "$scratch/program/pelbrook"
 "$root/scripts/demo.sh" "$scratch/demo" "$scratch/program" >/dev/null
-exec {displayfd}<> <(:)
-Xvfb -displayfd "$displayfd" -screen 0 1280x1024x24 -nolisten tcp -noreset >/dev/null 2>&1 &
-pids+=($!)
-if read -r -t 20 number <&"$displayfd"; then
-    exec {displayfd}>&-
+if start_xvfb 1280x1024x24; then
+    number=$display_number
     DISPLAY=":$number" XDG_RUNTIME_DIR="$scratch/runtime" QT_QPA_PLATFORM=xcb LANG=C.UTF-8 \
         "$scratch/program/pelbrook" >"$scratch/program.log" 2>&1 &
     app=$!

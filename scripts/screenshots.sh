@@ -34,16 +34,8 @@ if [ -z "$program" ]; then
 fi
 mkdir -p "$out"
 
-scratch=$(mktemp -d)
-pids=()
-cleanup() {
-    for pid in "${pids[@]}"; do
-        kill "$pid" 2>/dev/null || true
-    done
-    wait 2>/dev/null || true
-    rm -rf "$scratch"
-}
-trap cleanup EXIT
+# The scratch folder, what runs in the background, and Xvfb.
+. "$root/scripts/background.sh"
 
 # A dark colour scheme as a KDE desktop writes it; Qt's own KDE platform theme reads it into the palette,
 # so no theme plugin is needed.
@@ -157,13 +149,8 @@ for run in light-1 light-2 dark-1 dark-2; do
         suffix=-dark
         theme=(QT_QPA_PLATFORMTHEME=kde KDE_SESSION_VERSION=5 XDG_CONFIG_HOME="$scratch/dark")
     fi
-    # Xvfb picks a free display and writes its number into a pipe read here.
-    exec {displayfd}<> <(:)
-    Xvfb -displayfd "$displayfd" -screen 0 1600x1200x24 -nolisten tcp -noreset >/dev/null 2>&1 &
-    pids+=($!)
-    read -r -t 20 number <&"$displayfd" || { fail "Xvfb did not start"; break; }
-    exec {displayfd}>&-
-    export DISPLAY=":$number"
+    start_xvfb 1600x1200x24 || { fail "Xvfb did not start"; break; }
+    export DISPLAY=":$display_number"
     openbox >/dev/null 2>&1 &
     pids+=($!)
     sleep 1

@@ -6,7 +6,6 @@
 
 #include <QDir>
 #include <QProcess>
-#include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
@@ -634,16 +633,14 @@ void TestArticleUpdate::writersUnderFireLoseNothing() {
     QCOMPARE(writing, QString());
     QCOMPARE(updater.readAllStandardError(), QByteArray());
     QCOMPARE(updater.exitCode(), 0);
-    const QRegularExpressionMatch counts =
-        QRegularExpression(u"^written (\\d+) changed (\\d+) refused (\\d+)\\n$"_s)
-            .match(QString::fromLatin1(updater.readAll()));
-    QVERIFY(counts.hasMatch());
-    qInfo("%s updates wrote, %s found the file changed, %s found it kept locked",
-          qPrintable(counts.captured(1)), qPrintable(counts.captured(2)), qPrintable(counts.captured(3)));
+    const std::optional<test::UpdaterCounts> counts = test::updaterCounts(updater.readAll());
+    QVERIFY(counts);
+    qInfo("%d updates wrote, %d found the file changed, %d found it kept locked", counts->written,
+          counts->changed, counts->refused);
 
     int updates = 0;
     QCOMPARE(test::checkRecords(test::readBytes(file), writers, recordsEach, &updates), QString());
-    QCOMPARE(updates, counts.captured(1).toInt());
+    QCOMPARE(updates, counts->written);
     QVERIFY(updates >= 1);
 }
 

@@ -15,7 +15,6 @@
 
 #include <QApplication>
 #include <QProcess>
-#include <QRegularExpression>
 #include <QTest>
 
 using namespace Qt::StringLiterals;
@@ -232,18 +231,15 @@ void TestShareWriting::updateSoonAfterOpeningWhileOthersAppendLosesNothing() {
     QVERIFY(updater.waitForFinished(120000));
     QCOMPARE(updater.readAllStandardError(), QByteArray());
     QCOMPARE(updater.exitCode(), 0);
-    const QRegularExpressionMatch counts =
-        QRegularExpression(u"^written (\\d+) changed (\\d+) refused (\\d+)\\n$"_s)
-            .match(QString::fromLatin1(updater.readAll()));
-    QVERIFY(counts.hasMatch());
-    qInfo("%d workstations appending: %s updates wrote, %s found the file changed, %s found it locked",
-          workstations, qPrintable(counts.captured(1)), qPrintable(counts.captured(2)),
-          qPrintable(counts.captured(3)));
+    const std::optional<test::UpdaterCounts> counts = test::updaterCounts(updater.readAll());
+    QVERIFY(counts);
+    qInfo("%d workstations appending: %d updates wrote, %d found the file changed, %d found it locked",
+          workstations, counts->written, counts->changed, counts->refused);
     int updates = 0;
     QCOMPARE(test::checkRecords(test::readBytes(folder.onServer(relative)), int(writers.size()), recordsEach,
                                 &updates),
              QString());
-    QCOMPARE(updates, counts.captured(1).toInt());
+    QCOMPARE(updates, counts->written);
     QCOMPARE(filesIn(folder.onServer(u"comments"_s)), QStringList{u"feedback.txt"_s});
 }
 

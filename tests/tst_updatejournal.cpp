@@ -162,10 +162,17 @@ void TestUpdateJournal::temporaryNamesFitTheNameLimit() {
         QVERIFY(temporary.size() <= NAME_MAX);
         QVERIFY(temporary.startsWith('.'));
         QVERIFY(!temporary.contains('/'));
-        if (named)
+        if (named) {
             QCOMPARE(temporary.chopped(6), '.' + name + '.');
-        else
-            QVERIFY(!temporary.contains(name.left(40)));
+        } else {
+            // The beginning of the name, in whole letters, tells a colleague whose it is; a name that ends
+            // otherwise gets a name of its own.
+            QVERIFY(temporary.startsWith(". caf\xc3\xa9 menu "));
+            QVERIFY(QString::fromUtf8(temporary).toUtf8() == temporary);
+            QByteArray other = name;
+            other.back() = 'y';
+            QVERIFY(temporaryNameFor(other).chopped(6) != temporary.chopped(6));
+        }
         seen.insert(temporary);
     }
     // Each update's own letters.

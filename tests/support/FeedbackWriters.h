@@ -13,6 +13,7 @@
 #include <QString>
 
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace pbk::test {
@@ -99,6 +100,23 @@ inline QSet<QString> wholeRecords(const QByteArray& bytes) {
             found.insert(QString::fromLatin1(id + '/' + n));
     }
     return found;
+}
+
+// What the test updater (pbk_article_updater) prints when its input ends: how many of its updates wrote,
+// found the file changed since they read it, and found it kept locked. Nothing when it printed anything
+// else.
+struct UpdaterCounts {
+    int written = 0;
+    int changed = 0;
+    int refused = 0;
+};
+inline std::optional<UpdaterCounts> updaterCounts(const QByteArray& output) {
+    using namespace Qt::StringLiterals;
+    static const QRegularExpression line(u"^written (\\d+) changed (\\d+) refused (\\d+)\\n$"_s);
+    const QRegularExpressionMatch counts = line.match(QString::fromLatin1(output));
+    if (!counts.hasMatch())
+        return std::nullopt;
+    return UpdaterCounts{counts.captured(1).toInt(), counts.captured(2).toInt(), counts.captured(3).toInt()};
 }
 
 // Runs that many writers at once, each appending recordsEach records to file, and waits for them all; the
