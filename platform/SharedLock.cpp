@@ -7,12 +7,14 @@
 #include <QRandomGenerator>
 #include <QSysInfo>
 
+#include <algorithm>
 #include <cerrno>
 #include <condition_variable>
 #include <csignal>
 #include <dirent.h>
 #include <fcntl.h>
 #include <mutex>
+#include <optional>
 #include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
@@ -79,33 +81,36 @@ Look lookAt(const QByteArray& lockPath) {
     return {Look::Lock, readNote(inLock(lockPath, kNote))};
 }
 
+// The names in a lock directory, "." and ".." left out; nothing when it cannot be listed.
+std::optional<QList<QByteArray>> namesInLock(const QByteArray& lockPath) {
+    DIR* dir = ::opendir(lockPath.constData());
+    if (!dir)
+        return std::nullopt;
+    QList<QByteArray> names;
+    while (const dirent* entry = ::readdir(dir)) {
+        const QByteArray name(entry->d_name);
+        if (name != "." && name != "..")
+            names.append(name);
+    }
+    ::closedir(dir);
+    return names;
+}
+
 // True when the directory holds nothing but a note and notes renamed aside: a folder with other things in
 // it is somebody's, never a lock to take over.
 bool holdsOnlyNotes(const QByteArray& lockPath) {
-    DIR* dir = ::opendir(lockPath.constData());
-    if (!dir)
-        return false;
-    bool ours = true;
-    while (const dirent* entry = ::readdir(dir)) {
-        const QByteArray name(entry->d_name);
-        if (name != "." && name != ".." && name != kNote && !name.startsWith(kBrokenPrefix))
-            ours = false;
-    }
-    ::closedir(dir);
-    return ours;
+    const std::optional<QList<QByteArray>> names = namesInLock(lockPath);
+    return names && std::all_of(names->begin(), names->end(), [](const QByteArray& name) {
+               return name == kNote || name.startsWith(kBrokenPrefix);
+           });
 }
 
 // Removes the notes renamed aside by writers that died while taking a lock over.
 void removeBrokenNotes(const QByteArray& lockPath) {
-    DIR* dir = ::opendir(lockPath.constData());
-    if (!dir)
-        return;
-    while (const dirent* entry = ::readdir(dir)) {
-        const QByteArray name(entry->d_name);
+    for (const QByteArray& name : namesInLock(lockPath).value_or(QList<QByteArray>())) {
         if (name.startsWith(kBrokenPrefix))
             ::unlink(inLock(lockPath, name).constData());
     }
-    ::closedir(dir);
 }
 
 // True when the note names a process of this machine that no longer runs. Another machine's holder is
