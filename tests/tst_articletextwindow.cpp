@@ -1,4 +1,5 @@
 #include "platform/Paths.h"
+#include "support/ChildProcess.h"
 #include "support/DrawnLayouts.h"
 #include "support/Pdf.h"
 #include "support/TestFiles.h"
@@ -437,8 +438,7 @@ void TestArticleTextWindow::updateKeepsWhatOthersWroteSinceTheFileWasOpened() {
 // Another copy of the program, updating the same article in place (it has a second hard link), was killed
 // part-way after this window read it: the Update puts the earlier text back first, says so, then writes.
 void TestArticleTextWindow::updateSaysWhenItPutBackWhatAKilledOneLeft() {
-    const QString strace = QStandardPaths::findExecutable(u"strace"_s);
-    if (strace.isEmpty())
+    if (QStandardPaths::findExecutable(u"strace"_s).isEmpty())
         QSKIP("strace is not installed (scripts/deps.sh strace)");
     m_fixture->state.UserFullName = u"Ann Admin"_s;
     const QString path = joinPath(m_news, u"NEWS1.TXT"_s);
@@ -447,9 +447,9 @@ void TestArticleTextWindow::updateSaysWhenItPutBackWhatAKilledOneLeft() {
         0);
     Form4* window = open(u"NEWS1.TXT"_s);
     QProcess updater;
-    updater.start(strace, {u"-qq"_s, u"-o"_s, u"/dev/null"_s, u"-e"_s, u"trace=pwrite64"_s, u"-e"_s,
-                           u"inject=pwrite64:signal=SIGKILL:when=4"_s, QStringLiteral(PBK_ARTICLE_UPDATER),
-                           u"--once"_s, path, u"The servers stop at 07:30 on Saturday instead.\r\n"_s});
+    test::startKilledAt(updater, QStringLiteral(PBK_ARTICLE_UPDATER),
+                        {u"--once"_s, path, u"The servers stop at 07:30 on Saturday instead.\r\n"_s},
+                        u"pwrite64"_s, 4);
     QVERIFY(updater.waitForFinished());
     QCOMPARE(updater.exitStatus(), QProcess::CrashExit);
     QVERIFY(test::readBytes(path) != kArticle);

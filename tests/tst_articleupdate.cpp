@@ -133,16 +133,7 @@ UpdaterRun runUpdater(const QStringList& arguments, const QString& syscall = QSt
     if (syscall.isEmpty()) {
         process.start(kUpdater, arguments);
     } else {
-        // The leak checker of a sanitizer build cannot work under a tracer, and would fail the run.
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        const QString sanitizer = environment.value(u"ASAN_OPTIONS"_s);
-        environment.insert(u"ASAN_OPTIONS"_s,
-                           sanitizer + (sanitizer.isEmpty() ? u""_s : u":"_s) + u"detect_leaks=0"_s);
-        process.setProcessEnvironment(environment);
-        process.start(QStandardPaths::findExecutable(u"strace"_s),
-                      QStringList{u"-qq"_s, u"-o"_s, u"/dev/null"_s, u"-e"_s, u"trace="_s + syscall, u"-e"_s,
-                                  u"inject=%1:signal=SIGKILL:when=%2"_s.arg(syscall).arg(nth), kUpdater} +
-                          arguments);
+        test::startKilledAt(process, kUpdater, arguments, syscall, nth);
     }
     process.waitForFinished(-1);
     return {process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0, process.readAll()};

@@ -389,8 +389,7 @@ void TestStartup::closingTheFrameEndsTheProgram() {
 // second hard link, which a rename would part from it): the next start puts its earlier text back and
 // says so, once.
 void TestStartup::putsBackWhatAKilledUpdateLeft() {
-    const QString strace = QStandardPaths::findExecutable(u"strace"_s);
-    if (strace.isEmpty())
+    if (QStandardPaths::findExecutable(u"strace"_s).isEmpty())
         QSKIP("strace is not installed (scripts/deps.sh strace)");
     StartupFixture f;
     f.writeConfiguration();
@@ -404,9 +403,9 @@ void TestStartup::putsBackWhatAKilledUpdateLeft() {
     // Killed on entering its fourth write, the one over the old text once it is kept and the file has
     // grown to the new length.
     QProcess updater;
-    updater.start(strace, {u"-qq"_s, u"-o"_s, u"/dev/null"_s, u"-e"_s, u"trace=pwrite64"_s, u"-e"_s,
-                           u"inject=pwrite64:signal=SIGKILL:when=4"_s, QStringLiteral(PBK_ARTICLE_UPDATER),
-                           u"--once"_s, path, u"The canteen stays open all day on Friday after all.\r\n"_s});
+    test::startKilledAt(updater, QStringLiteral(PBK_ARTICLE_UPDATER),
+                        {u"--once"_s, path, u"The canteen stays open all day on Friday after all.\r\n"_s},
+                        u"pwrite64"_s, 4);
     QVERIFY(updater.waitForFinished());
     QCOMPARE(updater.exitStatus(), QProcess::CrashExit);
     QVERIFY(test::readBytes(path) != article);

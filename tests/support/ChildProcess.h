@@ -2,12 +2,16 @@
 
 // Runs a piece of a test in a forked child, for what the test process itself cannot be: a user without
 // root's power over permission bits, or a process whose files may grow only so far (a write that fails
-// part-way, as on a full disk). Use it from GUI-less tests: the child runs QtCore file code only.
+// part-way, as on a full disk). Use runInChild() from GUI-less tests: the child runs QtCore file code
+// only. Also: starting a test program that is killed at a chosen write (startKilledAt()).
 
 #include <QDir>
 #include <QFileInfo>
 #include <QProcess>
+#include <QProcessEnvironment>
+#include <QStandardPaths>
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 
@@ -64,6 +68,24 @@ inline int runInChild(const std::function<int()>& body, ChildLimits limits = {})
 // The process will run as "nobody" when started.
 inline void runAsNobody(QProcess& process) {
     process.setChildProcessModifier(dropToNobody);
+}
+
+// Starts program with arguments under strace, which kills it (SIGKILL) on entering its nth call of
+// syscall, before the call does anything: a process killed at one chosen write. The test checks that strace
+// is installed (QStandardPaths::findExecutable) and skips without it.
+inline void startKilledAt(QProcess& process, const QString& program, const QStringList& arguments,
+                          const QString& syscall, int nth) {
+    using namespace Qt::StringLiterals;
+    // The leak checker of a sanitizer build cannot work under a tracer, and would fail the run.
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    const QString sanitizer = environment.value(u"ASAN_OPTIONS"_s);
+    environment.insert(u"ASAN_OPTIONS"_s,
+                       sanitizer + (sanitizer.isEmpty() ? u""_s : u":"_s) + u"detect_leaks=0"_s);
+    process.setProcessEnvironment(environment);
+    process.start(QStandardPaths::findExecutable(u"strace"_s),
+                  QStringList{u"-qq"_s, u"-o"_s, u"/dev/null"_s, u"-e"_s, u"trace="_s + syscall, u"-e"_s,
+                              u"inject=%1:signal=SIGKILL:when=%2"_s.arg(syscall).arg(nth), program} +
+                      arguments);
 }
 
 // True when the running process pid has the file at path open.
