@@ -274,11 +274,16 @@ bool readFromServer(int fd, QByteArray& bytes, struct stat& status, int* error) 
     return readWholeFile(fd, bytes, error, qint64(status.st_size));
 }
 
+bool pathNames(const NativePath& path, const struct stat& file, AtPath look) {
+    struct stat named {};
+    const int looked = look == AtPath::Name ? ::lstat(path.encoded().constData(), &named)
+                                            : ::stat(path.encoded().constData(), &named);
+    return looked == 0 && named.st_dev == file.st_dev && named.st_ino == file.st_ino;
+}
+
 void removeIfStill(const NativePath& path, int fd) {
     struct stat made {};
-    struct stat named {};
-    if (::fstat(fd, &made) == 0 && ::lstat(path.encoded().constData(), &named) == 0 &&
-        named.st_dev == made.st_dev && named.st_ino == made.st_ino)
+    if (::fstat(fd, &made) == 0 && pathNames(path, made))
         ::unlink(path.encoded().constData());
 }
 

@@ -110,6 +110,12 @@ bool serverStatus(int fd, struct stat& status, int* error);
 // as well. False with error set when the status or a read fails.
 bool readFromServer(int fd, QByteArray& bytes, struct stat& status, int* error);
 
+// How a path is looked at to see which file it names: the name itself, or what a link there leads to.
+enum class AtPath { Name, FollowLinks };
+
+// True when path names the file whose status is given: the same device and inode.
+bool pathNames(const NativePath& path, const struct stat& file, AtPath look = AtPath::Name);
+
 // Removes the file at path when it is still the open file fd (a file made for a write that did not
 // happen), and leaves alone whatever another writer has put there since.
 void removeIfStill(const NativePath& path, int fd);

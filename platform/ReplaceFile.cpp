@@ -57,10 +57,8 @@ bool isFuse(int fd) {
 bool renameKeepsEverything(const NativePath& path, int fd, const struct stat& st) {
     if (st.st_nlink != 1)
         return false;
-    struct stat named {};
     // The name must be the very file that is open: not a link to it, nor something put there since.
-    if (::lstat(path.encoded().constData(), &named) != 0 || named.st_dev != st.st_dev ||
-        named.st_ino != st.st_ino)
+    if (!pathNames(path, st))
         return false;
     if (isFuse(fd))
         return true;

@@ -399,9 +399,7 @@ Fd openForLocking(const NativePath& path, LockedOpen mode, bool& readable, bool&
 // costs a retry, never a write into the wrong file.)
 bool stillAtPath(const NativePath& path, int fd) {
     struct stat held {};
-    struct stat named {};
-    return ::fstat(fd, &held) == 0 && held.st_nlink > 0 && ::stat(path.encoded().constData(), &named) == 0 &&
-           named.st_dev == held.st_dev && named.st_ino == held.st_ino;
+    return ::fstat(fd, &held) == 0 && held.st_nlink > 0 && pathNames(path, held, AtPath::FollowLinks);
 }
 
 } // namespace
