@@ -177,35 +177,30 @@ void TestLockTorture::nothingLostNoOneInsideTwice() {
     QCOMPARE(names, QStringList{u"feedback.txt"_s});
 
     const QSet<QString> whole = test::wholeRecords(test::readBytes(file));
-    int recorded = 0;
-    int refused = 0;
+    test::WriterReports reports;
     int holds = 0;
     const auto bound = SharedLock::kDefaultWait.count() + 1500;
     for (const Worker& worker : finished) {
+        if (!worker.contender) {
+            reports.add(worker.id, worker.output, whole);
+            continue;
+        }
         for (const QByteArray& line : worker.output.split('\n')) {
             const QList<QByteArray> fields = line.split(' ');
             if (fields.size() < 2)
                 continue;
             QVERIFY2(fields[0] != "overlap", "two held the lock at once");
             QVERIFY2(fields.last().toLongLong() <= bound, line.constData());
-            if (worker.contender) {
-                holds += fields[0] == "held" ? 1 : 0;
-                continue;
-            }
-            if (fields[0] == "refused") {
-                ++refused;
-                continue;
-            }
-            QCOMPARE(fields[0], QByteArray("recorded"));
-            ++recorded;
-            const QString record = u"%1/%2"_s.arg(worker.id).arg(QString::fromLatin1(fields[1]));
-            QVERIFY2(whole.contains(record),
-                     qPrintable(u"record "_s + record + u" reported recorded, not in the file whole"_s));
+            holds += fields[0] == "held" ? 1 : 0;
         }
     }
-    qInfo("%d records recorded, %d refused; %d holds; %d kills, %d things planted", recorded, refused, holds,
-          kills, plants);
-    QVERIFY(recorded > 0);
+    QVERIFY2(reports.missing.isEmpty(), qPrintable(u"records "_s + reports.missing.join(u", "_s) +
+                                                   u" reported recorded, not in the file whole"_s));
+    QCOMPARE(reports.other, 0);
+    QVERIFY2(reports.longestMs <= bound, qPrintable(u"a record took %1 ms"_s.arg(reports.longestMs)));
+    qInfo("%d records recorded, %d refused; %d holds; %d kills, %d things planted", reports.recorded,
+          reports.refused, holds, kills, plants);
+    QVERIFY(reports.recorded > 0);
     QVERIFY(holds > 0);
 }
 

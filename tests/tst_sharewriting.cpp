@@ -307,24 +307,14 @@ void TestShareWriting::threeWorkstationsAppendingKeepEveryRecordWhole() {
     }
     const QSet<QString> whole =
         test::wholeRecords(test::readBytes(folder.onServer(u"comments/feedback.txt"_s)));
-    int recorded = 0;
-    int refused = 0;
-    for (std::size_t id = 0; id < writers.size(); ++id) {
-        for (const QByteArray& line : writers[id]->readAllStandardOutput().split('\n')) {
-            const QList<QByteArray> fields = line.split(' ');
-            if (fields.size() < 2)
-                continue;
-            if (fields[0] == "refused") {
-                ++refused;
-                continue;
-            }
-            ++recorded;
-            const QString record = u"%1/%2"_s.arg(id).arg(QString::fromLatin1(fields[1]));
-            QVERIFY2(whole.contains(record), qPrintable(record + u" reported recorded, not on the server"_s));
-        }
-    }
-    QCOMPARE(qsizetype(recorded), whole.size());
-    qInfo("%d recorded, %d refused", recorded, refused);
+    test::WriterReports reports;
+    for (std::size_t id = 0; id < writers.size(); ++id)
+        reports.add(int(id), writers[id]->readAllStandardOutput(), whole);
+    QVERIFY2(reports.missing.isEmpty(),
+             qPrintable(reports.missing.join(u", "_s) + u" reported recorded, not on the server"_s));
+    QCOMPARE(reports.other, 0);
+    QCOMPARE(qsizetype(reports.recorded), whole.size());
+    qInfo("%d recorded, %d refused", reports.recorded, reports.refused);
     QCOMPARE(QDir(folder.onServer(u"comments"_s))
                  .entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
              QStringList{u"feedback.txt"_s});

@@ -11,7 +11,9 @@
 #include <QRegularExpression>
 #include <QSet>
 #include <QString>
+#include <QStringList>
 
+#include <algorithm>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -101,6 +103,37 @@ inline QSet<QString> wholeRecords(const QByteArray& bytes) {
     }
     return found;
 }
+
+// What writers started with --report said after each record ("recorded N MS", "refused N MS"), held
+// against the records whole in the file.
+struct WriterReports {
+    int recorded = 0;
+    int refused = 0;
+    int other = 0; // lines that say neither
+    qint64 longestMs = 0;
+    QStringList missing; // "ID/N" reported recorded, not whole in the file
+
+    // Adds what writer id printed; a line cut short by a kill (fewer than two words) is passed over.
+    void add(int id, const QByteArray& output, const QSet<QString>& whole) {
+        using namespace Qt::StringLiterals;
+        for (const QByteArray& line : output.split('\n')) {
+            const QList<QByteArray> fields = line.split(' ');
+            if (fields.size() < 2)
+                continue;
+            longestMs = std::max(longestMs, fields.last().toLongLong());
+            if (fields[0] == "refused") {
+                ++refused;
+            } else if (fields[0] == "recorded") {
+                ++recorded;
+                const QString record = u"%1/%2"_s.arg(id).arg(QString::fromLatin1(fields[1]));
+                if (!whole.contains(record))
+                    missing.append(record);
+            } else {
+                ++other;
+            }
+        }
+    }
+};
 
 // What the test updater (pbk_article_updater) prints when its input ends: how many of its updates wrote,
 // found the file changed since they read it, and found it kept locked. Nothing when it printed anything
