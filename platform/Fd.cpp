@@ -1,5 +1,6 @@
 #include "platform/Fd.h"
 
+#include "platform/WindowThread.h"
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -18,6 +19,7 @@ Fd openFile(const QByteArray& path, int flags, mode_t mode, int* error) {
 }
 
 Fd openFileAt(int directory, const QByteArray& name, int flags, mode_t mode, int* error) {
+    checkOffWindowThread("openFileAt");
     const int fd = retryInterrupted([&] { return ::openat(directory, name.constData(), flags, mode); });
     if (fd < 0)
         *error = errno;
@@ -25,6 +27,7 @@ Fd openFileAt(int directory, const QByteArray& name, int flags, mode_t mode, int
 }
 
 ssize_t readSome(int fd, char* buffer, qsizetype size, int& error) {
+    checkOffWindowThread("readSome");
     const ssize_t got = retryInterrupted([&] { return ::read(fd, buffer, std::size_t(size)); });
     if (got < 0)
         error = errno;
@@ -32,6 +35,7 @@ ssize_t readSome(int fd, char* buffer, qsizetype size, int& error) {
 }
 
 ssize_t readSomeAt(int fd, char* buffer, qsizetype size, off_t offset, int& error) {
+    checkOffWindowThread("readSomeAt");
     const ssize_t got = retryInterrupted([&] { return ::pread(fd, buffer, std::size_t(size), offset); });
     if (got < 0)
         error = errno;
@@ -58,18 +62,21 @@ template <typename WriteOnce> bool writeEvery(QByteArrayView bytes, int& error, 
 } // namespace
 
 bool writeAll(int fd, QByteArrayView bytes, int& error) {
+    checkOffWindowThread("writeAll");
     return writeEvery(bytes, error, [fd](QByteArrayView left, off_t) {
         return ::write(fd, left.data(), std::size_t(left.size()));
     });
 }
 
 bool writeAllAt(int fd, QByteArrayView bytes, off_t offset, int& error) {
+    checkOffWindowThread("writeAllAt");
     return writeEvery(bytes, error, [fd, offset](QByteArrayView left, off_t done) {
         return ::pwrite(fd, left.data(), std::size_t(left.size()), offset + done);
     });
 }
 
 bool truncateTo(int fd, off_t length, int& error) {
+    checkOffWindowThread("truncateTo");
     if (retryInterrupted([&] { return ::ftruncate(fd, length); }) == 0)
         return true;
     error = errno;
@@ -77,6 +84,7 @@ bool truncateTo(int fd, off_t length, int& error) {
 }
 
 bool syncFile(int fd, int& error) {
+    checkOffWindowThread("syncFile");
     if (retryInterrupted([&] { return ::fdatasync(fd); }) == 0 || errno == EINVAL || errno == EROFS)
         return true;
     error = errno;

@@ -3,6 +3,7 @@
 #include "platform/Fd.h"
 #include "platform/LocalTimes.h"
 #include "platform/Paths.h"
+#include "platform/WindowThread.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -119,6 +120,7 @@ std::optional<QStringList> listTextFiles(const NativePath& directory) {
 
 Directory::Directory(const NativePath& path)
     : m_path(path) {
+    checkOffWindowThread("Directory");
     if (path.isValid())
         m_dir = ::opendir(path.encoded().constData());
 }
@@ -172,6 +174,7 @@ std::optional<QDateTime> modificationTime(const QString& path) {
 }
 
 std::optional<QDateTime> modificationTime(const NativePath& path) {
+    checkOffWindowThread("modificationTime");
     struct stat st {};
     if (!path.isValid() || ::stat(path.encoded().constData(), &st) != 0)
         return std::nullopt;
@@ -242,6 +245,7 @@ bool readWholeFile(int fd, QByteArray& bytes, int* error, qint64 expected, qint6
 }
 
 bool serverStatus(int fd, struct stat& status, int* error) {
+    checkOffWindowThread("serverStatus");
     struct statx fresh {};
     if (::statx(fd, "", AT_EMPTY_PATH | AT_STATX_FORCE_SYNC, STATX_BASIC_STATS, &fresh) == 0 &&
         (fresh.stx_mask & STATX_SIZE)) {
@@ -275,6 +279,7 @@ bool readFromServer(int fd, QByteArray& bytes, struct stat& status, int* error) 
 }
 
 bool pathNames(const NativePath& path, const struct stat& file, AtPath look) {
+    checkOffWindowThread("pathNames");
     struct stat named {};
     const int looked = look == AtPath::Name ? ::lstat(path.encoded().constData(), &named)
                                             : ::stat(path.encoded().constData(), &named);

@@ -1,6 +1,7 @@
 #include "platform/Paths.h"
 
 #include "platform/MountTable.h"
+#include "platform/WindowThread.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -42,6 +43,7 @@ bool hasDriveLetter(const QString& path) {
 }
 
 QString localPath(const QString& configuredPath) {
+    checkOffWindowThread("localPath");
     // A network path leads nowhere by itself: the start-up resolves each one through the mount table, and
     // one that is left is not mounted here.
     if (isNetworkPath(configuredPath))

@@ -1,5 +1,7 @@
 #include "platform/Twips.h"
 
+#include "platform/WindowThread.h"
+
 #include <QFrame>
 #include <QWidget>
 
@@ -18,6 +20,8 @@ void placeControl(QWidget* control, int left, int top, int width, int height) {
 }
 
 void placeWindow(QWidget* window, int clientWidth, int clientHeight) {
+    // Every window is placed first thing: from here on the file layer is not called on this thread.
+    markWindowThread();
     window->resize(twipsToPixels(window, clientWidth), twipsToPixels(window, clientHeight));
     // move() places the frame of a top-level window, so the outer corner lands at Left 200, Top 600.
     window->move(twipsToPixels(window, 200), twipsToPixels(window, 600));
