@@ -3,6 +3,8 @@
 #include "windows/PBK1-2.h"
 #include "windows/PBK1-5.h"
 
+#include <QElapsedTimer>
+
 using namespace Qt::StringLiterals;
 
 namespace pbk::bench {
@@ -81,6 +83,8 @@ void WindowRuns::openFaq(const QString& directory) {
         return;
     }
     waitUntilPainted(m_faq, "the FAQ window");
+    // The opening counts until every question is listed.
+    waitUntilFaqIdle();
 }
 
 void WindowRuns::readyFaq(const QString& directory) {
@@ -90,8 +94,10 @@ void WindowRuns::readyFaq(const QString& directory) {
         return;
     }
     m_fixture.state.settings.FaqDirectory = directory;
-    if (m_faqNarrowed)
+    if (m_faqNarrowed) {
         m_faq->controls().Command5->click();
+        waitUntilFaqIdle();
+    }
     m_faqNarrowed = false;
 }
 
@@ -103,6 +109,7 @@ void WindowRuns::searchFaq(const QString& text, bool fullText) {
     m_fixture.dialogs.inputs.append(text);
     m_faq->controls().Command3->click();
     m_faqNarrowed = true;
+    waitUntilFaqIdle();
     QWidget* viewport = m_faq->controls().List1->viewport();
     viewport->update();
     waitUntilPainted(viewport, "the FAQ list");
@@ -111,10 +118,24 @@ void WindowRuns::searchFaq(const QString& text, bool fullText) {
 QStringList WindowRuns::faqRows() const {
     QStringList texts;
     if (m_faq) {
-        for (const QuestionRow& row : m_faq->controls().List1->rows())
-            texts.append(row.text);
+        const QuestionListBox* list = m_faq->controls().List1;
+        for (int row = 0; row < list->count(); ++row)
+            texts.append(list->rowText(row));
     }
     return texts;
+}
+
+void WindowRuns::waitUntilFaqIdle() {
+    QElapsedTimer waited;
+    waited.start();
+    while (m_faq && m_faq->busy()) {
+        if (waited.elapsed() > kLongestWaitMs) {
+            if (m_problem.isEmpty())
+                m_problem = u"the FAQ window never finished its work"_s;
+            return;
+        }
+        QCoreApplication::processEvents(QEventLoop::AllEvents);
+    }
 }
 
 void WindowRuns::closeAll() {

@@ -50,6 +50,9 @@ public:
 
 private:
     void waitUntilPainted(const QWidget* widget, const char* what);
+    // Runs the event loop until the FAQ window has read its questions or ended its search.
+    void waitUntilFaqIdle();
+    static constexpr qint64 kLongestWaitMs = 60000;
     // Takes note of how many rows the painted article list shows.
     void noteScreenful();
 

@@ -252,44 +252,19 @@ struct HostileShare : test::ServiceFixture {
     Listing before;
 };
 
-QStringList fileNames(const QListWidget* list) {
-    QStringList names;
-    for (int i = 0; i < list->count(); ++i)
-        names.append(ListBox::fileName(list->item(i)));
-    names.sort();
-    return names;
-}
-
-QString rowText(const QListWidget* list, const QString& fileName) {
-    for (int i = 0; i < list->count(); ++i) {
-        if (ListBox::fileName(list->item(i)) == fileName)
-            return list->item(i)->text();
-    }
-    return {};
-}
-
-bool selectRow(QListWidget* list, const QString& fileName) {
-    for (int i = 0; i < list->count(); ++i) {
-        if (ListBox::fileName(list->item(i)) == fileName) {
-            list->setCurrentRow(i);
-            return true;
-        }
-    }
-    return false;
-}
-
-QStringList fileNames(const ArticleListBox* list) {
+// The list boxes of the article list and the FAQ window, by the names of the files of their rows.
+template <typename ListBox> QStringList fileNames(const ListBox* list) {
     QStringList names = test::listedNames(list);
     names.sort();
     return names;
 }
 
-QString rowText(const ArticleListBox* list, const QString& fileName) {
+template <typename ListBox> QString rowText(const ListBox* list, const QString& fileName) {
     const int row = int(test::listedNames(list).indexOf(fileName));
     return row < 0 ? QString() : list->rowText(row);
 }
 
-bool selectRow(ArticleListBox* list, const QString& fileName) {
+template <typename ListBox> bool selectRow(ListBox* list, const QString& fileName) {
     const int row = int(test::listedNames(list).indexOf(fileName));
     if (row >= 0)
         list->setCurrentRow(row);
@@ -530,6 +505,7 @@ void TestHostileShares::copeWith(HostileShare& f, const QStringList& lines, cons
     // The questions: listed, searched in full text, shown and printed.
     Form7* faq = f.director.showFaq(u"Frequently Asked Questions"_s, s.FaqDirectory);
     QVERIFY(faq);
+    QTRY_VERIFY(!faq->busy());
     QCOMPARE(f.dialogs.messages, QStringList());
     const QStringList questions{u"FAQ1.TXT"_s, u"how-do-i-map-a-drive.txt"_s};
     QCOMPARE(fileNames(faq->controls().List1), sorted(listed ? questions + QStringList{f.name} : questions));
@@ -540,11 +516,13 @@ void TestHostileShares::copeWith(HostileShare& f, const QStringList& lines, cons
     f.dialogs.inputs = QStringList{u"printers"_s};
     faq->controls().Check1->setChecked(true);
     faq->controls().Command3->click();
+    QTRY_VERIFY(!faq->busy());
     QStringList matching{u"FAQ1.TXT"_s};
     if (listed && stillReadable && lineFeedText(lines).contains(u"printers"_s))
         matching.append(f.name);
     QCOMPARE(fileNames(faq->controls().List1), sorted(matching));
     faq->controls().Command5->click();
+    QTRY_VERIFY(!faq->busy());
     if (listed && !deleted) {
         QVERIFY(selectRow(faq->controls().List1, f.name));
         faq->controls().Command1->click();
@@ -699,8 +677,10 @@ void TestHostileShares::useWindowsOn(HostileShare& f, Place place, qint64 size, 
         f.dialogs.inputs = QStringList{u"xylophone"_s};
         faq->controls().Check1->setChecked(true);
         faq->controls().Command3->click();
+        QTRY_VERIFY(!faq->busy());
         QCOMPARE(fileNames(faq->controls().List1), QStringList());
         faq->controls().Command5->click();
+        QTRY_VERIFY(!faq->busy());
         QVERIFY(selectRow(faq->controls().List1, f.name));
         faq->controls().Command1->click();
         peakKiB = statusKiB("VmHWM") - before;

@@ -6,7 +6,10 @@
 
 #include "support/ServiceFixture.h"
 #include "windows/FORM8.h"
+#include "windows/PBK1-5.h"
 #include "windows/PBK1.h"
+
+#include <QTest>
 
 #include <memory>
 
@@ -34,8 +37,13 @@ inline QWidget* showWindow(ServiceFixture& f, std::unique_ptr<Form1>& mainWindow
         return f.director.showFeedback();
     if (window == u"about")
         return f.director.showAbout();
-    if (window == u"faq")
-        return f.director.showFaq(u"Frequently Asked Questions"_s, s.FaqDirectory);
+    if (window == u"faq") {
+        // Shown once its questions are read, as these suites look at a window that has settled.
+        Form7* faq = f.director.showFaq(u"Frequently Asked Questions"_s, s.FaqDirectory);
+        if (faq && !QTest::qWaitFor([faq] { return !faq->busy(); }))
+            qWarning("the FAQ window is still reading");
+        return faq;
+    }
     if (window == u"status")
         return f.director.showStatus();
     qFatal("no window %s", qPrintable(window));
