@@ -185,11 +185,11 @@ void packQuestion(QuestionList& list, QByteArray& piece, quint32 pieceIndex, con
     row.piece = pieceIndex;
     row.offset = quint32(piece.size());
     piece.append(text.toUtf8());
-    row.size = quint32(piece.size() - row.offset);
+    row.size = quint16(piece.size() - row.offset);
     const qsizetype stemEnd = piece.size();
     piece.append(QStringView(fileName).right(tail).toUtf8());
-    row.tail = quint16(piece.size() - stemEnd);
-    row.stem = quint16(QStringView(fileName).chopped(tail).toUtf8().size());
+    row.tail = quint8(piece.size() - stemEnd);
+    row.stem = quint8(QStringView(fileName).chopped(tail).toUtf8().size());
     row.key = key;
     list.rows.append(row);
 }
@@ -246,10 +246,11 @@ public:
         packQuestion(m_batch->rows, m_piece, 0, text, fileName, quint32(m_batch->rows.size()));
     }
 
-    // Time for a report: enough rows, or a while since the last one, so that the rows show as they are
-    // read on a slow share too. The first reports are small, so that the first screenful shows at once.
+    // Time for a report: enough rows or text, or a while since the last one, so that the rows show as
+    // they are read on a slow share too. The first reports are small, so that the first screenful shows
+    // at once.
     bool due() const {
-        return m_batch->rows.size() >= m_limit ||
+        return m_batch->rows.size() >= m_limit || m_piece.size() >= kPieceBytes ||
                (m_batch->rows.size() > 0 && m_since.elapsed() >= kReportMs);
     }
 
@@ -257,7 +258,7 @@ public:
         QuestionReport report = std::exchange(m_batch, std::make_shared<QuestionBatch>());
         report->files = m_files;
         report->read = read;
-        report->rows.pieces.append(std::exchange(m_piece, QByteArray()));
+        report->rows.pieces.append(std::exchange(m_piece, newPiece()));
         const QList<QCollatorSortKey>& keys = report->keys;
         const QuestionList& list = report->rows;
         std::sort(report->rows.rows.begin(), report->rows.rows.end(),
@@ -273,13 +274,23 @@ public:
 private:
     static constexpr qsizetype kFirstBatch = 32;
     static constexpr qsizetype kLargestBatch = 4096;
+    // A piece of text is made this large at once, with room for the longest row beyond it so that it
+    // never grows: then it comes from the heap, where the names were, rather than from memory of its own.
+    static constexpr qsizetype kPieceBytes = qsizetype(64) * 1024;
+    static constexpr qsizetype kLongestRow = qsizetype(16) * 1024;
+
+    static QByteArray newPiece() {
+        QByteArray piece;
+        piece.reserve(kPieceBytes + kLongestRow);
+        return piece;
+    }
 
     const QuestionOrder& m_order;
     qsizetype m_files;
     qsizetype m_limit = kFirstBatch;
     QElapsedTimer m_since;
     QuestionReport m_batch = std::make_shared<QuestionBatch>();
-    QByteArray m_piece;
+    QByteArray m_piece = newPiece();
 };
 
 // The positions found so far, reported a while after the last report and at the end.
@@ -315,24 +326,37 @@ private:
 
 void readQuestions(QPromise<QuestionReport>& promise, const QString& directory) {
     const Directory local(NativePath::fromConfiguredDirectory(directory));
-    const std::optional<QStringList> names = local.textFiles();
+    std::optional<QStringList> names = local.textFiles();
     if (!names) {
         auto unlisted = std::make_shared<QuestionBatch>();
         unlisted->listed = false;
         promise.addResult(std::move(unlisted));
         return;
     }
+    const qsizetype files = names->size();
     auto listed = std::make_shared<QuestionBatch>();
-    listed->files = names->size();
+    listed->files = files;
     promise.addResult(std::move(listed));
+    // The names as strings would cost as much as the rows: they are kept packed instead, and the strings
+    // let go at once, so that the rows' text takes the memory they held.
+    QByteArray packedNames;
+    QList<qsizetype> nameEnds;
+    nameEnds.reserve(files);
+    for (const QString& name : *names) {
+        packedNames.append(name.toUtf8());
+        nameEnds.append(packedNames.size());
+    }
+    names.reset();
     const QuestionOrder order;
-    PendingBatch pending(order, names->size());
-    for (qsizetype i = 0; i < names->size(); ++i) {
+    PendingBatch pending(order, files);
+    for (qsizetype i = 0; i < files; ++i) {
         if (promise.isCanceled())
             return;
-        const QString& name = names->at(i);
+        const qsizetype start = i == 0 ? 0 : nameEnds[i - 1];
+        const QString name =
+            QString::fromUtf8(QByteArrayView(packedNames).sliced(start, nameEnds[i] - start));
         pending.add(questionRow(questionTitle(local, name), name), name);
-        if (pending.due() || i + 1 == names->size())
+        if (pending.due() || i + 1 == files)
             promise.addResult(pending.take(i + 1));
     }
 }

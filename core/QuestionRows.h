@@ -64,10 +64,11 @@ private:
 struct PackedQuestion {
     quint32 piece = 0;
     quint32 offset = 0;
-    quint32 size = 0; // bytes of the row text
-    quint16 stem = 0; // bytes of the file name without its last four characters
-    quint16 tail = 0; // bytes of the last four characters, after the row text
-    quint32 key = 0;  // where the row's collation key stands among those of its listing
+    // Bytes of the row text: a title of kTitleReadLimit bytes is at most three times as many in UTF-8.
+    quint16 size = 0;
+    quint8 stem = 0; // bytes of the file name without its last four characters (a name has 255 at most)
+    quint8 tail = 0; // bytes of the last four characters, after the row text
+    quint32 key = 0; // where the row's collation key stands among those of its listing
 };
 
 // Question rows packed: their texts in a few pieces, one for each batch of a listing, and the rows in list
