@@ -5,6 +5,8 @@
 // part-way, as on a full disk). Use runInChild() from GUI-less tests: the child runs QtCore file code
 // only. Also: starting a test program that is killed at a chosen write (startKilledAt()).
 
+#include "platform/FileWork.h"
+
 #include <QDir>
 #include <QFileInfo>
 #include <QProcess>
@@ -12,6 +14,7 @@
 #include <QStandardPaths>
 #include <QString>
 #include <QStringList>
+#include <QThreadPool>
 
 #include <functional>
 
@@ -45,6 +48,13 @@ struct ChildLimits {
 
 // The body's return value as the child's exit code; 255 when the child could not be set up.
 inline int runInChild(const std::function<int()>& body, ChildLimits limits = {}) {
+    // The child has the forking thread alone. The thread pools (the file workers, and Qt's own, which
+    // painting uses) let their idle threads go first, so that a pool in the child starts threads of its
+    // own rather than hand its work to threads that the child does not have.
+    for (QThreadPool* pool : {QThreadPool::globalInstance(), &fileWorkers()}) {
+        if (!pool->waitForDone(10000))
+            return 255;
+    }
     const pid_t pid = ::fork();
     if (pid < 0)
         return 255;
