@@ -354,7 +354,8 @@ void TestHostileShares::everyWindowCopes_data() {
         longLine += "printers ";
     text("a 10 MB line and no line end", "one-line-dump-from-the-print-server.txt", longLine,
          {QString::fromLatin1(longLine)});
-    // Not UTF-8 as a whole, so the whole file is Windows-1252, the UTF-8 looking first line included.
+    // Not UTF-8 as a whole, so the whole file is Windows-1252, the UTF-8 looking first line included (but
+    // for the question, whose title is its line alone).
     text("invalid UTF-8", "legacy-canteen-menu-for-the-week.txt",
          "Zo\xc3\xab's caf\xe9 menu\r\nCr\xe8me de l\xe9gumes 3\x80, next to the printers\r\n",
          {u"ZoÃ«'s café menu"_s, u"Crème de légumes 3€, next to the printers"_s});
@@ -427,6 +428,10 @@ void TestHostileShares::copeWith(HostileShare& f, const QStringList& lines, cons
     const bool listed = (readable || f.entry == Entry::Unreadable) && listable(f.rawName);
     // A title is read from the first 4 KiB of its file.
     const QString title = readable && !lines.isEmpty() ? lines.first().left(4096).trimmed() : QString();
+    // A question's title is judged by the bytes of its own line: the menu's UTF-8 looking first line reads
+    // as UTF-8 there, its one stray byte the replacement character.
+    const QString question =
+        f.rawName == "legacy-canteen-menu-for-the-week.txt" ? u"Zo\u00eb's caf\ufffd menu"_s : title;
     const QString cannotOpen = u"File "_s + f.name + u" cannot be opened "_s + error;
     const QString printMessage =
         stillReadable ? u"The article has been sent to your default printer"_s : u"File cannot be opened"_s;
@@ -510,7 +515,7 @@ void TestHostileShares::copeWith(HostileShare& f, const QStringList& lines, cons
     const QStringList questions{u"FAQ1.TXT"_s, u"how-do-i-map-a-drive.txt"_s};
     QCOMPARE(fileNames(faq->controls().List1), sorted(listed ? questions + QStringList{f.name} : questions));
     if (listed)
-        QCOMPARE(rowText(faq->controls().List1, f.name), title + u" ("_s + f.name.chopped(4) + u')');
+        QCOMPARE(rowText(faq->controls().List1, f.name), question + u" ("_s + f.name.chopped(4) + u')');
     if (deleted)
         f.removeHostile(Faq);
     f.dialogs.inputs = QStringList{u"printers"_s};
