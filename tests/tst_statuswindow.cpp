@@ -61,8 +61,8 @@ private slots:
     void coloursTheStampOfToday();
     void writesTheHeadingsAndCounts();
     void isABorderlessPanelWithoutFocus();
-    void closesOnlyOverItsBackground_data();
-    void closesOnlyOverItsBackground();
+    void closesWherePointedAt_data();
+    void closesWherePointedAt();
     void opensAtStartUpOnlyWhenAsked_data();
     void opensAtStartUpOnlyWhenAsked();
 };
@@ -140,34 +140,32 @@ void TestStatusWindow::isABorderlessPanelWithoutFocus() {
     form->close();
 }
 
-void TestStatusWindow::closesOnlyOverItsBackground_data() {
+void TestStatusWindow::closesWherePointedAt_data() {
     QTest::addColumn<QString>("control");
     QTest::newRow("the stamp") << u"Label2"_s;
     QTest::newRow("a heading") << u"Label3"_s;
     QTest::newRow("a count") << u"Label6"_s;
     QTest::newRow("the title strip") << u"Panel3D2"_s;
     QTest::newRow("the bottom strip") << u"Panel3D1"_s;
+    // The margin left of the headings is bare background.
+    QTest::newRow("the margin") << QString();
 }
 
-void TestStatusWindow::closesOnlyOverItsBackground() {
+void TestStatusWindow::closesWherePointedAt() {
     QFETCH(QString, control);
     StatusFixture f;
     Form8* form = f.director.showStatus();
     QVERIFY(QTest::qWaitForWindowExposed(form));
-    const Form8Definition& ui = form->controls();
-    const QMap<QString, QWidget*> controls{{u"Label2"_s, ui.Label2},
-                                           {u"Label3"_s, ui.Label3},
-                                           {u"Label6"_s, ui.Label6},
-                                           {u"Panel3D2"_s, ui.Panel3D2},
-                                           {u"Panel3D1"_s, ui.Panel3D1}};
-    QWidget* target = controls.value(control);
-    QTest::mouseMove(target, target->rect().center());
-    QTest::mouseMove(target, target->rect().center() + QPoint(2, 1));
+    QWidget* target = control.isEmpty() ? form : form->findChild<QWidget*>(control);
+    QVERIFY(target);
+    const QPoint inside = control.isEmpty() ? QPoint(twipsToPixels(form, 30), twipsToPixels(form, 400))
+                                            : target->rect().center();
+    QCOMPARE(form->childAt(target->mapTo(form, inside)), control.isEmpty() ? nullptr : target);
     QVERIFY(form->isVisible());
 
-    // The margin left of the headings is bare background.
     QPointer<Form8> watched = form;
-    QTest::mouseMove(form, QPoint(twipsToPixels(form, 30), twipsToPixels(form, 400)));
+    QTest::mouseMove(target, inside);
+    QTest::mouseMove(target, inside + QPoint(2, 1));
     QTRY_VERIFY(!form->isVisible());
     QVERIFY(watched);
     // Once pointed away it stays away.
