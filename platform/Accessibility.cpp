@@ -119,6 +119,19 @@ void installAccessibleRoles() {
     QAccessible::installFactory(roleFactory);
 }
 
+GtkAccessibilityBridgeOff::GtkAccessibilityBridgeOff()
+    : m_wasSet(qEnvironmentVariableIsSet("NO_AT_BRIDGE"))
+    , m_was(qgetenv("NO_AT_BRIDGE")) {
+    qputenv("NO_AT_BRIDGE", "1");
+}
+
+GtkAccessibilityBridgeOff::~GtkAccessibilityBridgeOff() {
+    if (m_wasSet)
+        qputenv("NO_AT_BRIDGE", m_was);
+    else
+        qunsetenv("NO_AT_BRIDGE");
+}
+
 // The list owns the helper, as a Qt parent owns its children, which the analyzer cannot see.
 // NOLINTBEGIN(clang-analyzer-cplusplus.NewDeleteLeaks)
 void reportCurrentRowOnlyWithFocus(QAbstractItemView* list) {

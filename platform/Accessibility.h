@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QByteArray>
+
 class QAbstractItemView;
 
 namespace pbk {
@@ -17,5 +19,22 @@ void installAccessibleRoles();
 // made current again when the focus comes back, as is a row made current meanwhile (a search keeping the
 // chosen row). The selection stays as it is.
 void reportCurrentRowOnlyWithFocus(QAbstractItemView* list);
+
+// Keeps GTK's own accessibility bridge from starting while it lives. A GTK platform theme starts GTK inside
+// the program while the QApplication is made, and GTK's bridge would put a second, empty copy of the
+// program on the accessibility bus beside Qt's own (and print "A connection to the bus can't be made"
+// where there is no bus). Hold one while the QApplication is made: the environment is given back after,
+// so that the programs started later, the help viewer among them, keep their own bridge.
+class GtkAccessibilityBridgeOff {
+public:
+    GtkAccessibilityBridgeOff();
+    ~GtkAccessibilityBridgeOff();
+    GtkAccessibilityBridgeOff(const GtkAccessibilityBridgeOff&) = delete;
+    GtkAccessibilityBridgeOff& operator=(const GtkAccessibilityBridgeOff&) = delete;
+
+private:
+    bool m_wasSet = false;
+    QByteArray m_was;
+};
 
 } // namespace pbk

@@ -15,13 +15,14 @@
 #include <QListWidget>
 #include <QLocale>
 #include <QPointer>
+#include <QScopeGuard>
 #include <QTest>
 #include <QTimer>
 
 #include <algorithm>
-
 #include <functional>
 #include <memory>
+#include <optional>
 
 using namespace Qt::StringLiterals;
 using namespace pbk;
@@ -164,6 +165,8 @@ private slots:
     void onlyTheFocusReportsTheFocus();
     void theSearchBoxReportsOnlyItsFocus();
     void aListTakesItsRowBackWithTheFocus();
+    void gtkBridgeIsOffOnlyWhileHeld_data();
+    void gtkBridgeIsOffOnlyWhileHeld();
 };
 
 void TestAccessibility::initTestCase() {
@@ -489,6 +492,38 @@ void TestAccessibility::aListTakesItsRowBackWithTheFocus() {
     QCOMPARE(list->selectedItems(), QList<QListWidgetItem*>{list->item(1)});
     QCOMPARE(focusedRow(), list->item(1)->text());
     f.director.closeAll();
+}
+
+void TestAccessibility::gtkBridgeIsOffOnlyWhileHeld_data() {
+    QTest::addColumn<std::optional<QByteArray>>("before");
+    QTest::newRow("not set") << std::optional<QByteArray>();
+    QTest::newRow("set empty") << std::optional<QByteArray>(QByteArray());
+    QTest::newRow("set to 0, the bridge asked for") << std::optional<QByteArray>("0");
+    QTest::newRow("already 1") << std::optional<QByteArray>("1");
+}
+
+void TestAccessibility::gtkBridgeIsOffOnlyWhileHeld() {
+    QFETCH(std::optional<QByteArray>, before);
+    const bool wasSet = qEnvironmentVariableIsSet("NO_AT_BRIDGE");
+    const QByteArray was = qgetenv("NO_AT_BRIDGE");
+    const auto restore = qScopeGuard([&] {
+        if (wasSet)
+            qputenv("NO_AT_BRIDGE", was);
+        else
+            qunsetenv("NO_AT_BRIDGE");
+    });
+    if (before)
+        qputenv("NO_AT_BRIDGE", *before);
+    else
+        qunsetenv("NO_AT_BRIDGE");
+    {
+        const GtkAccessibilityBridgeOff off;
+        // What GTK's bridge reads as it would start: off.
+        QCOMPARE(qgetenv("NO_AT_BRIDGE"), QByteArray("1"));
+    }
+    // What a program started afterwards finds, the help viewer among them: what was there before.
+    QCOMPARE(qEnvironmentVariableIsSet("NO_AT_BRIDGE"), before.has_value());
+    QCOMPARE(qgetenv("NO_AT_BRIDGE"), before.value_or(QByteArray()));
 }
 
 QTEST_MAIN(TestAccessibility)
