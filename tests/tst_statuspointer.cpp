@@ -2,7 +2,7 @@
 // there as a mouse does (through XTest with xdotool, else by warping it), so the motion reaches the panel
 // the way the server reports it, over whichever label or strip lies under it. Skips where Xvfb is missing.
 
-#include "platform/Twips.h"
+#include "support/StatusPanelSpots.h"
 #include "support/WindowChecks.h"
 #include "support/WindowFixture.h"
 #include "support/XServer.h"
@@ -54,13 +54,7 @@ void TestStatusPointer::cleanup() {
 }
 
 void TestStatusPointer::closesWherePointedAt_data() {
-    QTest::addColumn<QString>("control");
-    QTest::newRow("the \"Point to remove\" strip") << u"Panel3D1"_s;
-    QTest::newRow("the title strip") << u"Panel3D2"_s;
-    QTest::newRow("the stamp") << u"Label2"_s;
-    QTest::newRow("a heading") << u"Label3"_s;
-    QTest::newRow("a count") << u"Label6"_s;
-    QTest::newRow("the margin left of the headings") << QString();
+    test::addStatusPanelSpots();
 }
 
 void TestStatusPointer::closesWherePointedAt() {
@@ -71,11 +65,9 @@ void TestStatusPointer::closesWherePointedAt() {
     QVERIFY(movePointer(QPoint(900, 700)));
     Form8* form = f.director.showStatus();
     QVERIFY(QTest::qWaitForWindowExposed(form));
-    QWidget* target = control.isEmpty() ? form : form->findChild<QWidget*>(control);
+    const auto [target, inside] = test::statusPanelSpot(form, control);
     QVERIFY(target);
-    const QPoint inside = control.isEmpty() ? QPoint(twipsToPixels(form, 30), twipsToPixels(form, 400))
-                                            : target->rect().center();
-    QVERIFY(form->childAt(target->mapTo(form, inside)) == (control.isEmpty() ? nullptr : target));
+    QCOMPARE(form->childAt(target->mapTo(form, inside)), control.isEmpty() ? nullptr : target);
 
     // Moving about elsewhere leaves it open.
     QVERIFY(movePointer(QPoint(850, 650)));

@@ -1,5 +1,6 @@
 #include "app/Startup.h"
 #include "platform/Twips.h"
+#include "support/StatusPanelSpots.h"
 #include "support/TestFiles.h"
 #include "support/WindowChecks.h"
 #include "support/WindowFixture.h"
@@ -141,14 +142,7 @@ void TestStatusWindow::isABorderlessPanelWithoutFocus() {
 }
 
 void TestStatusWindow::closesWherePointedAt_data() {
-    QTest::addColumn<QString>("control");
-    QTest::newRow("the stamp") << u"Label2"_s;
-    QTest::newRow("a heading") << u"Label3"_s;
-    QTest::newRow("a count") << u"Label6"_s;
-    QTest::newRow("the title strip") << u"Panel3D2"_s;
-    QTest::newRow("the bottom strip") << u"Panel3D1"_s;
-    // The margin left of the headings is bare background.
-    QTest::newRow("the margin") << QString();
+    test::addStatusPanelSpots();
 }
 
 void TestStatusWindow::closesWherePointedAt() {
@@ -156,10 +150,8 @@ void TestStatusWindow::closesWherePointedAt() {
     StatusFixture f;
     Form8* form = f.director.showStatus();
     QVERIFY(QTest::qWaitForWindowExposed(form));
-    QWidget* target = control.isEmpty() ? form : form->findChild<QWidget*>(control);
+    const auto [target, inside] = test::statusPanelSpot(form, control);
     QVERIFY(target);
-    const QPoint inside = control.isEmpty() ? QPoint(twipsToPixels(form, 30), twipsToPixels(form, 400))
-                                            : target->rect().center();
     QCOMPARE(form->childAt(target->mapTo(form, inside)), control.isEmpty() ? nullptr : target);
     QVERIFY(form->isVisible());
 
