@@ -43,6 +43,7 @@ struct Form7Definition {
         Label1->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
         placeControl(Label1, 120, 3840, 2652, 252);
         Command3 = button(form, QStringLiteral("&Search"), 1080);
+        // Clear search and Cancel share C: Alt+C moves the focus between them (useDesktopButtonKeys).
         Command5 = button(form, QStringLiteral("&Clear search"), 1560);
         Check1 = new QCheckBox(QStringLiteral("Full text search"), form);
         Check1->setChecked(false);
