@@ -587,7 +587,8 @@ void TestArticleUpdate::honoursTheSharesPermissions() {
 void TestArticleUpdate::writersUnderFireLoseNothing_data() {
     QTest::addColumn<QString>("fixture");
     QTest::newRow("a shared folder") << u"shared"_s;
-    // A colleague's file where the lock goes: everyone waits and is refused; nothing is lost.
+    // A colleague's file where the lock goes: everyone waits, the first to judge it left behind moves it
+    // aside, and then every record goes in; nothing is lost.
     QTest::newRow("a file planted in the lock's place") << u"planted"_s;
     // The writers (users, not the administrator) can make no lock there: the record lock alone.
     QTest::newRow("a folder users cannot write to") << u"read-only"_s;
@@ -605,22 +606,25 @@ void TestArticleUpdate::writersUnderFireLoseNothing() {
     QCOMPARE(::chmod(native(file).constData(), 0666), 0);
     if (fixture == u"planted"_s)
         test::writeFile(file + u".lock"_s, QByteArray());
-    const QStringList names = folder.names();
+    QStringList names = folder.names();
     QProcess updater;
     updater.start(kUpdater, {file});
     QVERIFY(updater.waitForStarted());
     const QString writing = test::runWriters(kWriter, file, writers, recordsEach, fixture == u"read-only"_s);
     updater.closeWriteChannel();
     QVERIFY(updater.waitForFinished(-1));
-    QCOMPARE(folder.names(), names);
     if (fixture == u"planted"_s) {
-        // Every writer was refused at its first record, after the wait, with the file as it was.
-        QVERIFY2(writing.startsWith(u"writer 0 failed: record 1: not appended (2: "_s), qPrintable(writing));
-        QCOMPARE(updater.readAllStandardError(),
-                 QByteArray("the last update, with no other writer, did not write\n"));
-        QCOMPARE(test::readBytes(file), start);
-        return;
+        // The colleague's file is beside the feedback file, as it was, under a name that says where it
+        // stood.
+        const QStringList aside =
+            QDir(folder.dir.path())
+                .entryList({u"feedback.txt.lock.left-??????"_s}, QDir::AllEntries | QDir::Hidden);
+        QCOMPARE(aside.size(), 1);
+        QVERIFY(QFileInfo(folder.path(aside.first())).isFile());
+        QCOMPARE(test::readBytes(folder.path(aside.first())), QByteArray());
+        names = QStringList{u"feedback.txt"_s, aside.first()};
     }
+    QCOMPARE(folder.names(), names);
     QCOMPARE(writing, QString());
     QCOMPARE(updater.readAllStandardError(), QByteArray());
     QCOMPARE(updater.exitCode(), 0);
@@ -630,7 +634,9 @@ void TestArticleUpdate::writersUnderFireLoseNothing() {
           counts->changed, counts->refused);
 
     int updates = 0;
-    QCOMPARE(test::checkRecords(test::readBytes(file), writers, recordsEach, &updates), QString());
+    const QByteArray bytes = test::readBytes(file);
+    QVERIFY(bytes.startsWith(start));
+    QCOMPARE(test::checkRecords(bytes.mid(start.size()), writers, recordsEach, &updates), QString());
     QCOMPARE(updates, counts->written);
     QVERIFY(updates >= 1);
 }
