@@ -439,32 +439,41 @@ void TestArticleUpdate::writeFaultsLeaveTheFileAsItWas_data() {
     QTest::addColumn<QString>("fault");
     QTest::addColumn<int>("result");
     QTest::addColumn<int>("error");
+    // Where the state folder refuses the update: why, as the refusal says it after the folder's name.
+    QTest::addColumn<QString>("stateFolderWhy");
+    // A size limit holds for every file of the process: the journal's note, which is written first and
+    // names the file and its temporary copy, is longer than these texts, so the update is refused before
+    // anything is written, and says that the state folder is why. (The article's own write faults are
+    // injected one write at a time in writeFaultsInTheArticleLeaveItAsItWas.)
+    const QString tooLarge = systemError(EFBIG);
     QTest::newRow("size limit while the new copy is written")
-        << u"size limit"_s << int(ReplaceOutcome::WriteFailed) << EFBIG;
+        << u"size limit"_s << int(ReplaceOutcome::WriteFailed) << EFBIG << tooLarge;
     QTest::newRow("size limit while it is written in place")
-        << u"size limit in place"_s << int(ReplaceOutcome::WriteFailed) << EFBIG;
+        << u"size limit in place"_s << int(ReplaceOutcome::WriteFailed) << EFBIG << tooLarge;
     QTest::newRow("size limit below the file's own length, in place")
-        << u"size limit below"_s << int(ReplaceOutcome::WriteFailed) << EFBIG;
+        << u"size limit below"_s << int(ReplaceOutcome::WriteFailed) << EFBIG << tooLarge;
     QTest::newRow("size limit below the file's own length, a shorter text in place")
-        << u"size limit shorter"_s << int(ReplaceOutcome::WriteFailed) << EFBIG;
+        << u"size limit shorter"_s << int(ReplaceOutcome::WriteFailed) << EFBIG << tooLarge;
     QTest::newRow("in place, with a state folder that another user owns: no old text kept, none touched")
-        << u"foreign state folder"_s << int(ReplaceOutcome::WriteFailed) << EACCES;
+        << u"foreign state folder"_s << int(ReplaceOutcome::WriteFailed) << EACCES
+        << u"it belongs to another user"_s;
     QTest::newRow("a directory in the file's place")
-        << u"directory"_s << int(ReplaceOutcome::CannotOpen) << EISDIR;
+        << u"directory"_s << int(ReplaceOutcome::CannotOpen) << EISDIR << QString();
     QTest::newRow("a dangling link in the file's place: nothing created")
-        << u"dangling link"_s << int(ReplaceOutcome::CannotOpen) << ENOENT;
+        << u"dangling link"_s << int(ReplaceOutcome::CannotOpen) << ENOENT << QString();
     QTest::newRow("another user's link in a shared folder")
-        << u"foreign link"_s << int(ReplaceOutcome::CannotOpen) << EACCES;
+        << u"foreign link"_s << int(ReplaceOutcome::CannotOpen) << EACCES << QString();
     QTest::newRow("another workstation keeps the record lock")
-        << u"record lock"_s << int(ReplaceOutcome::CannotOpen) << ETIMEDOUT;
+        << u"record lock"_s << int(ReplaceOutcome::CannotOpen) << ETIMEDOUT << QString();
     QTest::newRow("another workstation keeps the lock file")
-        << u"lock file"_s << int(ReplaceOutcome::CannotOpen) << ETIMEDOUT;
+        << u"lock file"_s << int(ReplaceOutcome::CannotOpen) << ETIMEDOUT << QString();
 }
 
 void TestArticleUpdate::writeFaultsLeaveTheFileAsItWas() {
     QFETCH(QString, fault);
     QFETCH(int, result);
     QFETCH(int, error);
+    QFETCH(QString, stateFolderWhy);
     SharedFolder folder;
     // Where the administrator cut the text short, the new text, shorter than the old, is still longer than
     // the size limit: refused before it goes over the old text, which a write from the file's start would
@@ -510,6 +519,11 @@ void TestArticleUpdate::writeFaultsLeaveTheFileAsItWas() {
         test::writeFile(path + u".lock/holder"_s, "pelbrook 1 another-workstation token\n");
     }
     const QStringList names = folder.names();
+    const QString stateFolder =
+        (fault == u"foreign state folder"_s ? foreignState.path() : m_state.path()) + u"/pelbrook"_s;
+    const QString reason = stateFolderWhy.isEmpty()
+                               ? systemError(error)
+                               : u"the state folder %1 cannot be used: %2"_s.arg(stateFolder, stateFolderWhy);
 
     const int exitCode = test::runInChild(
         [&] {
@@ -521,7 +535,7 @@ void TestArticleUpdate::writeFaultsLeaveTheFileAsItWas() {
                     .replace;
             if (outcome.replaced())
                 return 1;
-            return outcome.result == result && outcome.error == systemError(error) ? 0 : 2;
+            return outcome.result == result && outcome.error == reason ? 0 : 2;
         },
         limits);
     holder.closeWriteChannel();
@@ -564,7 +578,7 @@ void TestArticleUpdate::honoursTheSharesPermissions() {
 
     // The user nobody keeps the journal of an update in a state folder of its own.
     QTemporaryDir nobodyState;
-    ::chmod(native(nobodyState.path()).constData(), 0777);
+    QCOMPARE(::chown(native(nobodyState.path()).constData(), nobodyUid(), uid_t(-1)), 0);
     const int exitCode = test::runInChild(
         [&path, &nobodyState] {
             qputenv("XDG_STATE_HOME", native(nobodyState.path()));
@@ -714,10 +728,12 @@ void TestArticleUpdate::theNextUpdatePutsBackWhatAKilledOneLeft() {
     QVERIFY(left != kArticle && left != updaterText(body));
 
     const UpdateOutcome outcome = update(path, loaded);
-    QVERIFY(outcome.replace.restored);
+    QCOMPARE(outcome.replace.interrupted.size(), 1);
+    QCOMPARE(outcome.replace.interrupted.first().outcome, InterruptedUpdate::PutBack);
+    QCOMPARE(outcome.replace.interrupted.first().file, path);
     QCOMPARE(outcome.replace.result, ReplaceOutcome::Replaced);
     QCOMPARE(test::readBytes(path), kUpdated);
-    QVERIFY(!update(path, *outcome.reread).replace.restored);
+    QVERIFY(update(path, *outcome.reread).replace.interrupted.isEmpty());
     QCOMPARE(folder.names(), (QStringList{kName, u"second name.txt"_s}));
 }
 
