@@ -345,6 +345,8 @@ struct LeftBehind {
     qint64 pid = 0;     // as its journal says, else as its name does
 
     bool gone() const { return machine == thisMachine() && processGone(pid); }
+    // A file of it is not this user's own journal: none of it is acted on.
+    bool foreign() const { return note.found == Found::Foreign || undo.found == Found::Foreign; }
 };
 
 LeftBehind lookAt(int folder, const QByteArray& stem, const JournalFiles& files) {
@@ -524,7 +526,7 @@ QList<InterruptedUpdate> UpdateJournal::recoverLeftBehind(int fd) {
         // part-written) is put right now, before it would be written over. The note is this update's own.
         const bool own = it.key() == m_stem;
         LeftBehind left = lookAt(m_folder.fd.get(), it.key(), it.value());
-        if ((!own && !left.gone()) || (!left.path.isEmpty() && left.path != encoded))
+        if ((!own && !left.gone()) || left.foreign() || (!left.path.isEmpty() && left.path != encoded))
             continue;
         left.path = encoded;
         if (const std::optional<InterruptedUpdate> settled =
@@ -542,7 +544,7 @@ QList<InterruptedUpdate> recoverInterruptedUpdates(std::chrono::milliseconds wai
     const QMap<QByteArray, JournalFiles> found = journalsIn(folder.fd.get(), QByteArray());
     for (auto it = found.begin(); it != found.end(); ++it) {
         const LeftBehind left = lookAt(folder.fd.get(), it.key(), it.value());
-        if (!left.gone())
+        if (!left.gone() || left.foreign())
             continue;
         std::optional<InterruptedUpdate> settled;
         // Under the lock every writer of the file takes; a lock the dead update left is broken then.
