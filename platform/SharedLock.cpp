@@ -265,6 +265,10 @@ NativePath SharedLock::leftAsidePath(const NativePath& path, const QString& lett
     return path.beside(QString(), QStringLiteral(".lock.left-") + letters);
 }
 
+bool SharedLock::isLeftFree(const NativePath& path) {
+    return readNote(inLock(lockFilePath(path).encoded(), kNote)) == kFreeNote;
+}
+
 SharedLock::SharedLock(const NativePath& path, std::chrono::milliseconds wait)
     : m_lockFile(lockFilePath(path))
     , m_deadline(Clock::now() + wait) {

@@ -78,6 +78,8 @@ public:
     // Where a waiter moves what stood in the lock's place: "NAME.lock.left-" and six letters of its own,
     // beside the file (shortened as besideName() does).
     static NativePath leftAsidePath(const NativePath& path, const QString& letters);
+    // True when the lock of the file at path stands free: left by a holder that might not remove it.
+    static bool isLeftFree(const NativePath& path);
 
 private:
     struct Heartbeat;
