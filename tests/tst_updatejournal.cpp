@@ -362,6 +362,8 @@ void TestUpdateJournal::neverRecoversFromAFolderSwappedIn() {
     if (::geteuid() != 0)
         QSKIP("needs root, to be the administrator beside another user");
     QTemporaryDir dir;
+    // Open to everyone's passing through, as a home's parent is.
+    QCOMPARE(::chmod(native(dir.path()).constData(), 0755), 0);
     const QString shared = dir.filePath(u"shared"_s);
     const QString own = shared + u"/pelbrook"_s;
     const QString forged = shared + u"/pelbrook-forged"_s;
@@ -375,25 +377,39 @@ void TestUpdateJournal::neverRecoversFromAFolderSwappedIn() {
     QCOMPARE(::chmod(native(dir.filePath(u"private"_s)).constData(), 0700), 0);
     struct stat st {};
     QCOMPARE(::stat(native(victim).constData(), &st), 0);
-    const Undo undo{native(victim),    QSysInfo::machineHostName().toUtf8(),
-                    goneProcess(),     qint64(st.st_dev),
-                    qint64(st.st_ino), "forged text\r\n",
-                    "anything\r\n"};
-    test::writeFile(forged + u'/' + QString::fromLatin1(undoName(undo.path, undo.pid)), undoFile(undo));
+    Undo undo;
+    undo.path = native(victim);
+    undo.machine = QSysInfo::machineHostName().toUtf8();
+    undo.pid = goneProcess();
+    undo.device = qint64(st.st_dev);
+    undo.inode = qint64(st.st_ino);
+    undo.old = "forged text\r\n";
+    undo.fresh = "anything\r\n";
     Undo older = undo;
     older.pid = goneProcess();
-    test::writeFile(forged + u'/' + QString::fromLatin1(undoName(older.path, older.pid)),
-                    lastReleasesUndoFile(older));
-    for (const QString& entry : entriesOf(forged))
-        QCOMPARE(::chown(native(forged + u'/' + entry).constData(), nobodyUid(), uid_t(-1)), 0);
+    // The journals the other user plants: in the form the program writes, and in the last release's.
+    const QList<std::pair<QByteArray, QByteArray>> planted{
+        {undoName(undo.path, undo.pid), undoFile(undo)},
+        {undoName(older.path, older.pid), lastReleasesUndoFile(older)}};
     QCOMPARE(::chown(native(forged).constData(), nobodyUid(), uid_t(-1)), 0);
 
     const pid_t swapper = ::fork();
     if (swapper == 0) {
         test::dropToNobody();
-        for (;;)
+        // Planted again whenever a start removed one, through its own folder wherever that stands now.
+        const int plantedIn = ::open(native(forged).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        for (;;) {
             ::renameat2(AT_FDCWD, native(own).constData(), AT_FDCWD, native(forged).constData(),
                         RENAME_EXCHANGE);
+            for (const auto& [name, bytes] : planted) {
+                const int file =
+                    ::openat(plantedIn, name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+                if (file >= 0) {
+                    (void)::write(file, bytes.constData(), std::size_t(bytes.size()));
+                    ::close(file);
+                }
+            }
+        }
     }
     bool swapping = true;
     const auto stopSwapping = [&] {
@@ -404,7 +420,7 @@ void TestUpdateJournal::neverRecoversFromAFolderSwappedIn() {
     };
     const auto stop = qScopeGuard(stopSwapping);
     withEnvironment(native(shared), QByteArray("/nonexistent"), [&] {
-        for (int start = 0; start < 300; ++start)
+        for (int start = 0; start < 20000; ++start)
             QCOMPARE(recoverInterruptedUpdates(std::chrono::milliseconds(100)).size(), 0);
         stopSwapping();
         // The administrator's own folder back in its place, the refusal says why.
@@ -419,7 +435,6 @@ void TestUpdateJournal::neverRecoversFromAFolderSwappedIn() {
     });
     QCOMPARE(test::readBytes(victim), QByteArray("net use i: \\\\fs\\news\r\n"));
     QCOMPARE(entriesOf(own), QStringList());
-    QCOMPARE(entriesOf(forged).size(), 2);
 }
 
 void TestUpdateJournal::recoversOnlyWhatTheInterruptedWriteLeft_data() {
