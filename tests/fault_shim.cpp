@@ -35,15 +35,16 @@ bool isRecordLock(int command) {
            command == F_OFD_SETLKW || command == F_OFD_GETLK;
 }
 
-// fcntl's third argument is an int or a pointer, as the command has it; passed on as it came.
-int passFcntl(const char* symbol, int fd, int command, void* argument) {
-    if (isRecordLock(command) && std::getenv("PBK_TEST_NO_RECORD_LOCKS")) {
-        errno = ENOLCK;
-        return -1;
-    }
-    const auto real = next<int (*)(int, int, ...)>(symbol);
-    return real(fd, command, argument);
+// Stops the process on the call that is the Nth of its kind made by its main thread (another thread's, a
+// lock's heartbeat, come when they come), N as the variable says.
+void stopAt(const char* variable, std::atomic<int>& calls) {
+    const char* nth = std::getenv(variable);
+    if (nth && ::gettid() == ::getpid() && calls.fetch_add(1) + 1 == std::atoi(nth))
+        ::raise(SIGSTOP);
 }
+
+std::atomic<int> syncs{0};
+std::atomic<int> writes{0};
 
 } // namespace
 
@@ -82,32 +83,22 @@ struct dirent* readdir(DIR* dir) {
     return entry;
 }
 
+// fcntl's third argument is an int or a pointer, as the command has it; passed on as it came.
 int fcntl(int fd, int command, ...) {
+    static const auto real = next<int (*)(int, int, ...)>("fcntl");
     va_list arguments;
     va_start(arguments, command);
     void* argument = va_arg(arguments, void*);
     va_end(arguments);
-    return passFcntl("fcntl", fd, command, argument);
+    if (isRecordLock(command) && std::getenv("PBK_TEST_NO_RECORD_LOCKS")) {
+        errno = ENOLCK;
+        return -1;
+    }
+    return real(fd, command, argument);
 }
 
-int fcntl64(int fd, int command, ...) {
-    va_list arguments;
-    va_start(arguments, command);
-    void* argument = va_arg(arguments, void*);
-    va_end(arguments);
-    return passFcntl("fcntl64", fd, command, argument);
-}
-
-// Stops the process on the call that is the Nth of its kind made by its main thread (another thread's, a
-// lock's heartbeat, come when they come), N as the variable says.
-void stopAt(const char* variable, std::atomic<int>& calls) {
-    const char* nth = std::getenv(variable);
-    if (nth && ::gettid() == ::getpid() && calls.fetch_add(1) + 1 == std::atoi(nth))
-        ::raise(SIGSTOP);
-}
-
-std::atomic<int> syncs{0};
-std::atomic<int> writes{0};
+// The same call under its 64-bit name (on this platform they are one).
+int fcntl64(int fd, int command, ...) __attribute__((alias("fcntl")));
 
 int fdatasync(int fd) {
     static const auto real = next<int (*)(int)>("fdatasync");
@@ -121,11 +112,7 @@ ssize_t pwrite(int fd, const void* bytes, size_t size, off_t offset) {
     return real(fd, bytes, size, offset);
 }
 
-ssize_t pwrite64(int fd, const void* bytes, size_t size, off_t offset) {
-    static const auto real = next<ssize_t (*)(int, const void*, size_t, off_t)>("pwrite64");
-    stopAt("PBK_TEST_STOP_AT_WRITE", writes);
-    return real(fd, bytes, size, offset);
-}
+ssize_t pwrite64(int fd, const void* bytes, size_t size, off_t offset) __attribute__((alias("pwrite")));
 
 struct dirent64* readdir64(DIR* dir) {
     static const auto real = next<struct dirent64* (*)(DIR*)>("readdir64");
