@@ -137,7 +137,7 @@ std::optional<ReplaceOutcome> renameOver(const NativePath& path, const struct st
         return std::nullopt;
     if (!writeAllAt(fd, bytes, 0, error) || !syncFile(fd, error))
         return replaceOutcome(ReplaceOutcome::WriteFailed, error);
-    if (const std::optional<ReplaceOutcome> lost = held.lost(qint64(old.st_size)))
+    if (std::optional<ReplaceOutcome> lost = held.lost(qint64(old.st_size)))
         return lost;
     if (::rename(temporary.constData(), path.encoded().constData()) != 0) {
         error = errno;
