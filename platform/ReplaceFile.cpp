@@ -174,8 +174,8 @@ bool holds(int fd, const QByteArray& old) {
 // file grows to the new length, so that a full disk or a size limit refuses while every old byte is still
 // in place; then the text goes over it, a shorter one is cut to its length, and the file is synced. A
 // failure after the growth puts the old text back; should even that fail, the journal puts it back at the
-// next start. Nothing is cut or put back once the hold is lost: what another writer appended meanwhile
-// stays, and the journal puts right what this update left before it.
+// next start. Nothing is cut once the hold is lost, so what another writer appended meanwhile stays: the
+// old text goes back over this update's own range only, or is left to the journal.
 ReplaceOutcome writeInPlace(int fd, const struct stat& st, const QByteArray& old, QByteArrayView bytes,
                             UpdateJournal& journal, const Held& held) {
     int error = 0;
