@@ -10,6 +10,7 @@
 
 #include <QApplication>
 #include <QLocale>
+#include <QScrollBar>
 #include <QTest>
 #include <QTimer>
 
@@ -320,11 +321,11 @@ void TestFaqWindow::ordersOddTitlesAsTheLocaleDoes() {
 
 void TestFaqWindow::fillsInOrderWhileItReads() {
     FaqFixture f;
-    constexpr int kQuestions = 80;
+    constexpr int kQuestions = 120;
     QStringList all;
     // The directory lists the files in an order of its own; the titles follow none.
     for (int i = 0; i < kQuestions; ++i) {
-        const QString number = QString::number((i * 37) % kQuestions).rightJustified(2, u'0');
+        const QString number = QString::number((i * 37) % kQuestions).rightJustified(3, u'0');
         const QString title = (i % 3 ? u"How do I reach printer "_s : u"how do I reach Printer "_s) + number;
         const QString name = u"question-"_s + QString::number(i) + u".txt"_s;
         f.question(name, title.toUtf8() + "\r\nAsk the desk.\r\n");
@@ -347,7 +348,7 @@ void TestFaqWindow::fillsInOrderWhileItReads() {
     const QStringList partial = rowsOf(form);
     QVERIFY2(partial.size() < kQuestions, "the reading was over before it could be seen part-way");
     QCOMPARE(partial, inFoldedOrder(partial));
-    QVERIFY2(ui.Label1->text().startsWith(u"Questions read: "_s) && ui.Label1->text().endsWith(u" of  80"_s),
+    QVERIFY2(ui.Label1->text().startsWith(u"Questions read: "_s) && ui.Label1->text().endsWith(u" of  120"_s),
              qPrintable(ui.Label1->text()));
     // The keyboard moves in the list meanwhile, and the chosen row stays chosen as others arrive.
     QVERIFY(QTest::qWaitForWindowActive(form));
@@ -355,11 +356,19 @@ void TestFaqWindow::fillsInOrderWhileItReads() {
     QTest::keyClick(ui.List1, Qt::Key_Down);
     QCOMPARE(ui.List1->selectedRow(), 1);
     const QString chosen = selectedFile(form);
+    // Scrolled down, the list keeps its top row in view as rows arrive above it.
+    QTRY_VERIFY(ui.List1->count() >= 40);
+    QVERIFY(form->busy());
+    ui.List1->verticalScrollBar()->setValue(20);
+    const auto topRow = [&] { return ui.List1->indexAt(QPoint(1, 1)).data().toString(); };
+    const QString top = topRow();
+    QVERIFY(!top.isEmpty());
 
     QVERIFY(idle(form));
     QCOMPARE(rowsOf(form), inFoldedOrder(all));
-    QCOMPARE(ui.Label1->text(), u"Questions asked:  80"_s);
+    QCOMPARE(ui.Label1->text(), u"Questions asked:  120"_s);
     QCOMPARE(selectedFile(form), chosen);
+    QCOMPARE(topRow(), top);
     QCOMPARE(form->cursor().shape(), Qt::ArrowCursor);
     QVERIFY(probe.ticks() > 0);
     QVERIFY(f.dialogs.messages.isEmpty());

@@ -82,7 +82,7 @@ void Form7::takeRead(int begin, int end) {
             continue;
         const qsizetype read = report->read;
         const qsizetype files = report->files;
-        m_ui.List1->rows().addRead(std::move(*report));
+        m_ui.List1->keepingTopRow([&] { m_ui.List1->rows().addRead(std::move(*report)); });
         // A search asked for meanwhile is what the label speaks of.
         if (!m_pending)
             m_ui.Label1->setText(u"Questions read: "_s + numberForm(double(read)) + u" of "_s +

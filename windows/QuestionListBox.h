@@ -3,6 +3,8 @@
 #include "windows/QuestionListModel.h"
 
 #include <QListView>
+#include <QPersistentModelIndex>
+#include <QScrollBar>
 
 namespace pbk {
 
@@ -18,6 +20,16 @@ public:
     int count() const { return m_rows.rowCount(); }
     QString rowText(int row) const { return m_rows.rowText(row); }
     QString fileName(int row) const { return m_rows.fileName(row); }
+
+    // Makes a change to the rows, keeping the row at the top of a scrolled list there: the rows the user
+    // has scrolled to stay in view while others arrive above them.
+    template <typename Change> void keepingTopRow(Change change) {
+        const QPersistentModelIndex top =
+            verticalScrollBar()->value() > 0 ? indexAt(QPoint(1, 1)) : QModelIndex();
+        change();
+        if (top.isValid())
+            scrollTo(top, QAbstractItemView::PositionAtTop);
+    }
 
     // The selected row; -1 when none is.
     int selectedRow() const;
