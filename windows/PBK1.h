@@ -21,6 +21,7 @@
 //   PrintMessages                   how a window words a print's outcome
 //   ListBox, TextBox, Definition    the list boxes, the text box, naming a definition's controls
 //   ArticleListBox, ArticleListModel  Form3's list: rows dated at once, each title read when first shown
+//   QuestionListBox, QuestionListModel  Form7's list: packed rows, each placed in order as it is read
 //
 // How they fit together:
 //
