@@ -196,10 +196,16 @@ void packQuestion(QuestionList& list, QByteArray& piece, quint32 pieceIndex, con
 
 } // namespace
 
-int compareQuestions(const QuestionList& leftIn, const PackedQuestion& left, const QCollatorSortKey* leftKey,
-                     const QuestionList& rightIn, const PackedQuestion& right,
-                     const QCollatorSortKey* rightKey) {
-    return compareRows(leftKey, leftIn.bytes(left), rightKey, rightIn.bytes(right), [&] {
+int QuestionOrder::compare(const QuestionList& leftIn, const PackedQuestion& left,
+                           const QCollatorSortKey* leftKey, const QuestionList& rightIn,
+                           const PackedQuestion& right, const QCollatorSortKey* rightKey) const {
+    if (m_keyed) {
+        const int collated = leftKey && rightKey ? leftKey->compare(*rightKey)
+                                                 : m_collator.compare(leftIn.text(left), rightIn.text(right));
+        if (collated != 0)
+            return collated;
+    }
+    return compareRows(nullptr, leftIn.bytes(left), nullptr, rightIn.bytes(right), [&] {
         return std::pair{leftIn.fileNameBytes(left), rightIn.fileNameBytes(right)};
     });
 }
@@ -263,8 +269,8 @@ public:
         const QuestionList& list = report->rows;
         std::sort(report->rows.rows.begin(), report->rows.rows.end(),
                   [&](const PackedQuestion& left, const PackedQuestion& right) {
-                      return compareQuestions(list, left, keys.isEmpty() ? nullptr : &keys[left.key], list,
-                                              right, keys.isEmpty() ? nullptr : &keys[right.key]) < 0;
+                      return m_order.compare(list, left, keys.isEmpty() ? nullptr : &keys[left.key], list,
+                                             right, keys.isEmpty() ? nullptr : &keys[right.key]) < 0;
                   });
         m_limit = std::min(m_limit * 2, kLargestBatch);
         m_since.restart();
@@ -273,7 +279,7 @@ public:
 
 private:
     static constexpr qsizetype kFirstBatch = 32;
-    static constexpr qsizetype kLargestBatch = 4096;
+    static constexpr qsizetype kLargestBatch = 1024;
     // A piece of text is made this large at once, with room for the longest row beyond it so that it
     // never grows: then it comes from the heap, where the names were, rather than from memory of its own.
     static constexpr qsizetype kPieceBytes = qsizetype(64) * 1024;

@@ -41,10 +41,14 @@ QString questionTitle(const Directory& directory, const QString& name);
 // directory cannot be listed. A file that is empty or cannot be read lists with an empty title.
 std::optional<QList<QuestionRow>> listQuestions(const QString& directory);
 
+struct PackedQuestion;
+struct QuestionList;
+
 // The order of the question list: alphabetical with letter case ignored, beyond that the user's locale
 // order; rows that still compare equal go by their text with letter case folded, then by their exact text
 // and their file name, so the order is always the same. Each row's collation key is made once, and rows
-// compare by their keys (compareQuestions()). One order serves one thread.
+// compare by their keys; one without its key at hand is collated from its text. One order serves one
+// thread.
 class QuestionOrder {
 public:
     QuestionOrder();
@@ -52,6 +56,13 @@ public:
     // characters themselves: Qt's key there compares the bytes with letter case, so the order compares
     // the texts with letter case folded instead, which needs no key.
     std::optional<QCollatorSortKey> key(const QString& text) const;
+
+    // Negative when row `left` of the list `leftIn` goes before row `right` of `rightIn`, positive when
+    // after, 0 for the same text and file name; a key is the row's (key()), or nullptr where it is not at
+    // hand.
+    int compare(const QuestionList& leftIn, const PackedQuestion& left, const QCollatorSortKey* leftKey,
+                const QuestionList& rightIn, const PackedQuestion& right,
+                const QCollatorSortKey* rightKey) const;
 
 private:
     QCollator m_collator;
@@ -85,13 +96,6 @@ struct QuestionList {
     QString text(qsizetype row) const { return text(rows.at(row)); }
     QString fileName(qsizetype row) const { return fileName(rows.at(row)); }
 };
-
-// Negative when row `left` of the list `leftIn` goes before row `right` of `rightIn` in the question order,
-// positive when after, 0 for the same text and file name; each key is the row's (QuestionOrder::key()), or
-// nullptr where the order has none.
-int compareQuestions(const QuestionList& leftIn, const PackedQuestion& left, const QCollatorSortKey* leftKey,
-                     const QuestionList& rightIn, const PackedQuestion& right,
-                     const QCollatorSortKey* rightKey);
 
 void sortQuestionRows(QList<QuestionRow>& rows);
 

@@ -9,6 +9,7 @@
 #include "windows/PBK1-5.h"
 
 #include <QApplication>
+#include <QCollator>
 #include <QLocale>
 #include <QScrollBar>
 #include <QTest>
@@ -157,6 +158,7 @@ private slots:
     void listsQuestionsAlphabetically();
     void ordersOddTitlesAsTheLocaleDoes_data();
     void ordersOddTitlesAsTheLocaleDoes();
+    void ordersThousandsOfTitlesAsTheLocaleDoes();
     void fillsInOrderWhileItReads();
     void saysWhenTheServiceIsMissing();
     void searchesTitles_data();
@@ -313,6 +315,36 @@ void TestFaqWindow::ordersOddTitlesAsTheLocaleDoes() {
                                 "clair\r\n");
     for (const QString& name : {u"cote"_s, u"cot\u00e9"_s, u"c\u00f4te"_s, u"c\u00f4t\u00e9"_s})
         f.question(name + u".txt"_s, "cote\r\n");
+    Form7* form = f.open();
+    QVERIFY(idle(form));
+    QCOMPARE(rowsOf(form), rows);
+    form->close();
+}
+
+void TestFaqWindow::ordersThousandsOfTitlesAsTheLocaleDoes() {
+    const LocaleGuard inLocale{QLocale(u"en_GB"_s)};
+    FaqFixture f;
+    const QStringList words{u"c\u00f4te"_s,   u"cote"_s,    u"\u00c9clair"_s, u"eclair"_s, u"z\u00e8bre"_s,
+                            u"Zebra"_s,       u"apfel"_s,   u"\u00c4pfel"_s,  u"10"_s,     u"2"_s,
+                            u"Stra\u00dfe"_s, u"strasse"_s, u"\u0153uvre"_s,  u"Oeuvre"_s, u"na\u00efve"_s};
+    QStringList rows;
+    // More rows than one batch of the reading holds, in an order of their own.
+    for (int i = 0; i < 3000; ++i) {
+        const QString title = words[(i * 7) % words.size()] + u' ' + words[(i * 11 + 3) % words.size()] +
+                              u' ' + words[(i / 15) % words.size()];
+        const QString name = u"q"_s + QString::number((i * 1237) % 3000).rightJustified(4, u'0');
+        f.question(name + u".txt"_s, title.toUtf8() + "\r\n");
+        rows.append(title + u" ("_s + name + u')');
+    }
+    // The order worked out here the plain way: every pair collated, letter case ignored.
+    QCollator collator{QLocale(u"en_GB"_s)};
+    collator.setCaseSensitivity(Qt::CaseInsensitive);
+    std::sort(rows.begin(), rows.end(), [&](const QString& left, const QString& right) {
+        if (const int order = collator.compare(left, right); order != 0)
+            return order < 0;
+        const int folded = left.compare(right, Qt::CaseInsensitive);
+        return folded != 0 ? folded < 0 : left < right;
+    });
     Form7* form = f.open();
     QVERIFY(idle(form));
     QCOMPARE(rowsOf(form), rows);

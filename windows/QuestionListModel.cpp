@@ -33,38 +33,49 @@ QString QuestionListModel::fileName(int row) const {
 void QuestionListModel::clear() {
     beginResetModel();
     m_list = QuestionList();
-    m_keys = {};
+    endReading();
     endResetModel();
 }
+
+namespace {
+
+// How far apart the signposts stand, and how far at most: a stretch longer than that gets a signpost
+// whose key is made again.
+constexpr qsizetype kSignpostSpacing = 8;
+constexpr qsizetype kLongestStretch = 32;
+
+} // namespace
 
 void QuestionListModel::addRead(QuestionBatch batch) {
     if (batch.rows.rows.isEmpty())
         return;
     const auto piece = quint32(m_list.pieces.size());
-    const auto firstKey = quint32(m_keys.size());
     m_list.pieces.append(batch.rows.pieces.value(0));
-    m_keys.insert(m_keys.end(), std::make_move_iterator(batch.keys.begin()),
-                  std::make_move_iterator(batch.keys.end()));
     QList<PackedQuestion>& incoming = batch.rows.rows;
-    for (PackedQuestion& row : incoming) {
+    for (PackedQuestion& row : incoming)
         row.piece = piece;
-        row.key += firstKey;
-    }
-    const auto keyOf = [this](const PackedQuestion& row) {
-        return m_keys.empty() ? nullptr : &m_keys[row.key];
-    };
-    const auto before = [&](const PackedQuestion& left, const PackedQuestion& right) {
-        return compareQuestions(m_list, left, keyOf(left), m_list, right, keyOf(right)) < 0;
+    const bool keyed = !batch.keys.isEmpty();
+    const auto before = [&](const PackedQuestion& read, const PackedQuestion& listed) {
+        return m_order.compare(m_list, read, keyed ? &batch.keys[read.key] : nullptr, m_list, listed,
+                               listed.key == kNoKey || !keyed ? nullptr : &m_keys[listed.key]) < 0;
     };
 
     // Where each row goes: after the rows so far that come before it. The batch is in order, so each
-    // place is at or after the one before.
+    // place is at or after the one before; the signposts narrow the search to the stretch between two.
     const qsizetype had = m_list.rows.size();
     std::vector<qsizetype> places(std::size_t(incoming.size()));
-    auto from = m_list.rows.cbegin();
+    qsizetype from = 0;
+    auto signpost = m_signposts.cbegin();
     for (qsizetype i = 0; i < incoming.size(); ++i) {
-        from = std::upper_bound(from, m_list.rows.cend(), incoming[i], before);
-        places[std::size_t(i)] = from - m_list.rows.cbegin();
+        signpost = std::upper_bound(
+            signpost, m_signposts.cend(), incoming[i],
+            [&](const PackedQuestion& read, qsizetype at) { return before(read, m_list.rows[at]); });
+        const qsizetype low = std::max(from, signpost == m_signposts.cbegin() ? 0 : *(signpost - 1) + 1);
+        const qsizetype high = signpost == m_signposts.cend() ? had : *signpost;
+        from =
+            std::upper_bound(m_list.rows.cbegin() + low, m_list.rows.cbegin() + high, incoming[i], before) -
+            m_list.rows.cbegin();
+        places[std::size_t(i)] = from;
     }
 
     // The rows are placed from the last run to the first, each run of rows going to one place at a time:
@@ -90,16 +101,46 @@ void QuestionListModel::addRead(QuestionBatch batch) {
         end = first;
     }
     m_gapAt = 0;
+    if (keyed)
+        placeSignposts(piece, batch.keys);
+}
+
+void QuestionListModel::placeSignposts(quint32 piece, QList<QCollatorSortKey>& keys) {
+    // The rows just read keep their keys where a signpost is due; a stretch that only old rows could end
+    // gets one whose key is made again.
+    m_signposts.clear();
+    qsizetype since = kSignpostSpacing;
+    for (qsizetype at = 0; at < m_list.rows.size(); ++at) {
+        PackedQuestion& row = m_list.rows[at];
+        const bool read = row.piece == piece;
+        if (read) {
+            const quint32 key = std::exchange(row.key, kNoKey);
+            if (since >= kSignpostSpacing) {
+                row.key = quint32(m_keys.size());
+                m_keys.push_back(std::move(keys[key]));
+            }
+        } else if (row.key == kNoKey && since >= kLongestStretch) {
+            row.key = quint32(m_keys.size());
+            m_keys.push_back(*m_order.key(m_list.text(row)));
+        }
+        if (row.key == kNoKey) {
+            ++since;
+            continue;
+        }
+        m_signposts.push_back(at);
+        since = 0;
+    }
 }
 
 void QuestionListModel::endReading() {
     m_keys = {};
+    m_signposts = {};
 }
 
 void QuestionListModel::beginFound(const QuestionList& searched) {
     beginResetModel();
     m_list = QuestionList{searched.pieces, {}};
-    m_keys = {};
+    endReading();
     endResetModel();
 }
 

@@ -11,8 +11,10 @@ namespace pbk {
 // The rows of the FAQ list, packed (QuestionList), so that a list of 100,000 questions stays small. While
 // the questions are read, each batch's rows take their places in the question order among the rows so
 // far, so that the list is in order at every moment and the rows already there, the selected one among
-// them, keep theirs; the collation keys are kept only until the reading ends. A search's result is shown
-// as it is found, appended in the order of the rows searched.
+// them, keep theirs. A row is placed by the collation keys of every eighth row or so, kept as signposts
+// until the reading ends (a key for every row would cost more than the rows), and then among the few rows
+// between two of them by their texts. A search's result is shown as it is found, appended in the order of
+// the rows searched.
 class QuestionListModel : public QAbstractListModel {
 public:
     using QAbstractListModel::QAbstractListModel;
@@ -40,13 +42,20 @@ public:
 
 private:
     const PackedQuestion& packed(int row) const;
+    // Gives the rows of the batch of this piece that are due to be signposts their keys, and notes where
+    // every signpost stands.
+    void placeSignposts(quint32 piece, QList<QCollatorSortKey>& keys);
 
     QuestionList m_list;
     // While a batch is placed, the rows from m_gapAt on stand m_gap places further on in m_list.rows.
     qsizetype m_gapAt = 0;
     qsizetype m_gap = 0;
-    // The keys of the rows read, by PackedQuestion::key, until the reading ends.
+    // The signposts while the questions are read: the rows that keep their collation keys (by
+    // PackedQuestion::key; kNoKey for the others), and where they stand in the list.
+    static constexpr quint32 kNoKey = 0xFFFFFFFF;
     std::vector<QCollatorSortKey> m_keys;
+    std::vector<qsizetype> m_signposts;
+    QuestionOrder m_order;
 };
 
 } // namespace pbk
