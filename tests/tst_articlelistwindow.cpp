@@ -205,9 +205,9 @@ void TestArticleListWindow::isDrawnAsDefined() {
 
     // The list keeps rows in the order it is given them: these come out reversed in every sorting order.
     ArticleListing listing;
-    listing.files = {{u"CHERRY.TXT"_s, u"05-Mar-26 09:00"_s},
-                     {u"BANANA.TXT"_s, u"05-Mar-26 09:00"_s},
-                     {u"APPLE.TXT"_s, u"05-Mar-26 09:00"_s}};
+    listing.files = {{.fileName = u"CHERRY.TXT"_s, .stamp = u"05-Mar-26 09:00"_s},
+                     {.fileName = u"BANANA.TXT"_s, .stamp = u"05-Mar-26 09:00"_s},
+                     {.fileName = u"APPLE.TXT"_s, .stamp = u"05-Mar-26 09:00"_s}};
     ui.List1->setListing(listing);
     QCOMPARE(test::listedNames(ui.List1), (QStringList{u"CHERRY.TXT"_s, u"BANANA.TXT"_s, u"APPLE.TXT"_s}));
 }
