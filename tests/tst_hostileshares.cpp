@@ -1,3 +1,4 @@
+#include "support/ArticleLists.h"
 #include "support/ChildProcess.h"
 #include "support/ServiceFixture.h"
 #include "support/WindowChecks.h"
@@ -278,6 +279,13 @@ bool selectRow(QListWidget* list, const QString& fileName) {
     return false;
 }
 
+// Drops every request to paint.
+struct NoPainting : QObject {
+    bool eventFilter(QObject*, QEvent* event) override {
+        return event->type() == QEvent::UpdateRequest || event->type() == QEvent::Paint;
+    }
+};
+
 QStringList fileNames(const ArticleListBox* list) {
     QStringList names = test::listedNames(list);
     names.sort();
@@ -434,6 +442,10 @@ void TestHostileShares::everyWindowCopes() {
     std::fflush(stdout);
     const int failed = test::runInChild(
         [&] {
+            // The child has none of the parent's threads, Qt's own painting threads among them, and a
+            // paint that handed them work would wait for ever: it draws nothing while its windows work.
+            NoPainting noPainting;
+            QCoreApplication::instance()->installEventFilter(&noPainting);
             copeWith(f, lines, error);
             std::fflush(stdout);
             return QTest::currentTestFailed() ? 1 : 0;
@@ -506,14 +518,14 @@ void TestHostileShares::copeWith(HostileShare& f, const QStringList& lines, cons
     };
     for (const auto& [caption, directory, ordinary, place] : lists) {
         Form3* list = f.director.showArticleList(caption, directory);
-        QVERIFY(list);
+        QVERIFY(test::listingEnded(list));
         QCOMPARE(f.dialogs.messages, QStringList());
         QCOMPARE(fileNames(list->controls().List1),
                  sorted(listed ? ordinary + QStringList{f.name} : ordinary));
         if (!listed)
             continue;
-        QCOMPARE(rowText(list->controls().List1, f.name),
-                 kStamp + u"  "_s + title.leftJustified(83, u' ', true) + f.name.rightJustified(12));
+        QTRY_COMPARE(rowText(list->controls().List1, f.name),
+                     kStamp + u"  "_s + title.leftJustified(83, u' ', true) + f.name.rightJustified(12));
         if (deleted)
             f.removeHostile(place);
         QVERIFY(selectRow(list->controls().List1, f.name));
@@ -523,7 +535,7 @@ void TestHostileShares::copeWith(HostileShare& f, const QStringList& lines, cons
         QCOMPARE(article->controls().Text1->toPlainText(),
                  stillReadable ? lineFeedText(QStringList{f.listed(directory)} + lines) : cannotOpen);
         list->printArticle();
-        QCOMPARE(f.dialogs.messages, QStringList{printMessage});
+        QTRY_COMPARE(f.dialogs.messages, QStringList{printMessage});
         f.dialogs.messages.clear();
     }
 
@@ -684,13 +696,13 @@ void TestHostileShares::useWindowsOn(HostileShare& f, Place place, qint64 size, 
     switch (place) {
     case News: {
         Form3* list = f.director.showArticleList(u"News in Detail"_s, s.NewsDirectory);
-        QVERIFY(list);
+        QVERIFY(test::listingEnded(list));
         QVERIFY(selectRow(list->controls().List1, f.name));
         list->printArticle();
+        QTRY_COMPARE(f.dialogs.messages, QStringList{u"The article has been sent to your default printer"_s});
         list->displayFullText();
         peakKiB = statusKiB("VmHWM") - before;
         checkTextWindow(last);
-        QCOMPARE(f.dialogs.messages, QStringList{u"The article has been sent to your default printer"_s});
         break;
     }
     case Faq: {
