@@ -121,8 +121,8 @@ void readArticleTitles(QPromise<TitleRead>& promise, const NativePath& directory
     for (const TitleRequest& request : requests) {
         if (promise.isCanceled())
             return;
-        promise.addResult(
-            TitleRead{request.fileName, request.version, readArticleTitle(directory, request.fileName)});
+        promise.addResult(TitleRead{request.fileName, request.version, request.place,
+                                    readArticleTitle(directory, request.fileName)});
     }
 }
 

@@ -76,14 +76,16 @@ QString articleTitle(const NativePath& directory, const QString& name);
 // rather than an empty one.
 std::optional<QString> readArticleTitle(const NativePath& directory, const QString& name);
 
-// A title to read for a row, and the title read.
+// A title to read for a row, and the title read. The place of the row when it asked finds it again.
 struct TitleRequest {
     QString fileName;
     FileVersion version{};
+    RowPlace place{};
 };
 struct TitleRead {
     QString fileName;
     FileVersion version; // as requested: the version of the file the row shows
+    RowPlace place;
     std::optional<QString> title;
 };
 

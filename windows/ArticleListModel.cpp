@@ -30,20 +30,18 @@ void ArticleListModel::setListing(ArticleListing listing) {
     beginResetModel();
     setDirectory(listing.directory);
     m_files = std::move(listing.files);
-    m_incomplete = listing.incomplete;
-    m_rowOfStale = true;
     endResetModel();
 }
 
 void ArticleListModel::clear() {
     beginResetModel();
     m_files.clear();
-    m_incomplete = false;
     m_wanted.clear();
     m_wantedNames.clear();
-    // A new listing shows its rows anew: what failed to read is tried again.
+    // A new listing shows its rows anew: what failed to read is tried again. The reads under way go on
+    // and keep what they read, but their rows are gone: the new rows ask for themselves.
     m_failed.clear();
-    m_rowOfStale = true;
+    m_reading.clear();
     endResetModel();
 }
 
@@ -73,7 +71,6 @@ void ArticleListModel::addFiles(const QList<ListedFile>& files) {
     const qsizetype before = m_files.size();
     beginInsertRows({}, int(before), int(before + files.size() - 1));
     m_files.append(files);
-    m_rowOfStale = true;
     endInsertRows();
 
     emit layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
@@ -86,12 +83,8 @@ void ArticleListModel::addFiles(const QList<ListedFile>& files) {
     std::inplace_merge(m_files.begin(), m_files.begin() + before, m_files.end(), byPlace);
     QModelIndexList moved;
     moved.reserve(kept.size());
-    for (qsizetype i = 0; i < kept.size(); ++i) {
-        const auto at = std::lower_bound(
-            m_files.cbegin(), m_files.cend(), places[i],
-            [](const ListedFile& file, const RowPlace& place) { return standsAbove(file.place, place); });
-        moved.append(index(int(at - m_files.cbegin()), kept[i].column()));
-    }
+    for (qsizetype i = 0; i < kept.size(); ++i)
+        moved.append(index(rowAt(places[i]), kept[i].column()));
     changePersistentIndexList(kept, moved);
     emit layoutChanged({}, QAbstractItemModel::VerticalSortHint);
 }
@@ -120,7 +113,7 @@ QString ArticleListModel::wantedTitle(int row) const {
         (reading != m_reading.constEnd() && *reading == file.version) ||
         m_wantedNames.contains(file.fileName))
         return QString();
-    m_wanted.append({file.fileName, file.version});
+    m_wanted.append({file.fileName, file.version, file.place});
     m_wantedNames.insert(file.fileName);
     if (!m_startPosted) {
         m_startPosted = true;
@@ -161,7 +154,7 @@ void ArticleListModel::takeTitles(int begin, int end) {
         } else {
             m_failed.insert(read.fileName, read.version);
         }
-        const int row = rowOf(read.fileName);
+        const int row = rowOf(read.fileName, read.place);
         if (row >= 0)
             emit dataChanged(index(row), index(row), {Qt::DisplayRole, Qt::AccessibleTextRole});
     }
@@ -178,7 +171,7 @@ void ArticleListModel::titlesRead() {
     int first = rowCount();
     int last = -1;
     for (const TitleRequest& request : std::as_const(m_wanted)) {
-        const int row = rowOf(request.fileName);
+        const int row = rowOf(request.fileName, request.place);
         if (row >= 0) {
             first = std::min(first, row);
             last = std::max(last, row);
@@ -190,15 +183,17 @@ void ArticleListModel::titlesRead() {
         emit dataChanged(index(first), index(last), {Qt::DisplayRole, Qt::AccessibleTextRole});
 }
 
-int ArticleListModel::rowOf(const QString& fileName) const {
-    if (m_rowOfStale) {
-        m_rowOf.clear();
-        m_rowOf.reserve(m_files.size());
-        for (qsizetype row = 0; row < m_files.size(); ++row)
-            m_rowOf.insert(m_files[row].fileName, int(row));
-        m_rowOfStale = false;
-    }
-    return m_rowOf.value(fileName, -1);
+int ArticleListModel::rowAt(const RowPlace& place) const {
+    // The rows stand in the order of their places, which are their own.
+    const auto at = std::lower_bound(
+        m_files.cbegin(), m_files.cend(), place,
+        [](const ListedFile& file, const RowPlace& sought) { return standsAbove(file.place, sought); });
+    return at != m_files.cend() && at->place == place ? int(at - m_files.cbegin()) : -1;
+}
+
+int ArticleListModel::rowOf(const QString& fileName, const RowPlace& place) const {
+    const int row = rowAt(place);
+    return row >= 0 && m_files[row].fileName == fileName ? row : -1;
 }
 
 QString ArticleListModel::rowText(int row) const {

@@ -24,15 +24,18 @@ public:
     // measuring one.
     static constexpr int UntitledTextRole = Qt::UserRole + 1;
 
-    // Replaces the rows with the listing's, in its order; no title is read. The titles read so far are
-    // kept for the files that the new listing of the same directory holds too.
+    // Replaces the rows with the listing's; no title is read. The titles read so far are kept for the
+    // files that the new listing of the same directory holds too. The files stand in the order of their
+    // places (as listArticles() gives them); those without one (all at the same place) keep the order
+    // given, but then their titles are not found again.
     void setListing(ArticleListing listing);
     // Takes every row away; the titles read are kept.
     void clear();
     // The directory the titles are read from; the titles read are dropped when it is another.
     void setDirectory(const NativePath& directory);
     // Places each file among the rows as standsAbove() has it; the rows keep their selection and current
-    // row. Rows already in the list must have come from the same listing.
+    // row. Rows already in the list must have come from the same listing, so that every row stands in
+    // the order of its place.
     void addFiles(const QList<ListedFile>& files);
     // Lets the titles that could not be read be tried again, when their rows are next needed.
     void forgetFailedTitles();
@@ -53,8 +56,6 @@ public:
     QString spokenRow(int row) const;
     // The row's title has been read for the file the row shows.
     bool hasTitle(int row) const;
-    // True when the listing these rows came from may lack articles (see ArticleListing).
-    bool incomplete() const { return m_incomplete; }
 
 private:
     struct KeptTitle {
@@ -69,11 +70,13 @@ private:
     void startReadingTitles();
     void takeTitles(int begin, int end);
     void titlesRead();
-    int rowOf(const QString& fileName) const;
+    // The row that stands at the place, the one of the file asked for; -1 when there is none (the
+    // rows have been replaced since).
+    int rowAt(const RowPlace& place) const;
+    int rowOf(const QString& fileName, const RowPlace& place) const;
 
     NativePath m_directory;
     QList<ListedFile> m_files;
-    bool m_incomplete = false;
     // The titles read, by file name, each with the version of the file it was read from.
     QHash<QString, KeptTitle> m_titles;
     // The titles asked for and not yet being read, in the order asked; those being read now; and those
@@ -84,9 +87,6 @@ private:
     QHash<QString, FileVersion> m_reading;
     QHash<QString, FileVersion> m_failed;
     QFutureWatcher<TitleRead>* m_titleWork = nullptr;
-    // The row of each file name, worked out again after the rows have moved.
-    mutable QHash<QString, int> m_rowOf;
-    mutable bool m_rowOfStale = true;
 };
 
 } // namespace pbk

@@ -66,14 +66,19 @@ void Form3::startListing(const QDateTime& since) {
 }
 
 void Form3::takeParts(int begin, int end) {
+    // Parts that came together go into the rows by one merge.
+    QList<ListedFile> files;
+    qsizetype namesRead = 0;
     for (int i = begin; i < end; ++i) {
         const ListingPart part = m_listing->resultAt(i);
         m_found = part.found;
         m_incomplete = part.incomplete;
         m_ui.List1->rows().setDirectory(part.directory);
-        m_ui.List1->addFiles(part.files);
-        m_ui.Label1->setText(readingCountText(part.namesRead));
+        files.append(part.files);
+        namesRead = part.namesRead;
     }
+    m_ui.List1->addFiles(files);
+    m_ui.Label1->setText(readingCountText(namesRead));
 }
 
 void Form3::endListing() {
@@ -92,9 +97,7 @@ void Form3::endListing() {
             message = u"Directory "_s + m_directory +
                       u" could not be read completely - the list may be incomplete"_s;
     }
-    const QPointer<Form3> guard(this);
-    emit listingEnded();
-    if (guard && !message.isEmpty())
+    if (!message.isEmpty())
         sayOnceShown(message);
 }
 

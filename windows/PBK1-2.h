@@ -28,7 +28,7 @@ public:
 
     const Form3Definition& controls() const { return m_ui; }
 
-    // The load step: places the window and fills it with the recent articles.
+    // The load step: places the window and starts filling it with the recent articles.
     void load();
 
     QString title() const { return m_title; }
@@ -39,12 +39,8 @@ public:
     void listAllArticles();
     void printArticle();
 
-    // True while the window reads its directory.
+    // True while the window reads its directory; once it is false, the rows and the count label stand.
     bool isReading() const { return m_listing != nullptr; }
-
-signals:
-    // The listing has ended (or found no directory) and the count label says so.
-    void listingEnded();
 
 protected:
     void showEvent(QShowEvent* event) override;
