@@ -279,13 +279,6 @@ bool selectRow(QListWidget* list, const QString& fileName) {
     return false;
 }
 
-// Drops every request to paint.
-struct NoPainting : QObject {
-    bool eventFilter(QObject*, QEvent* event) override {
-        return event->type() == QEvent::UpdateRequest || event->type() == QEvent::Paint;
-    }
-};
-
 QStringList fileNames(const ArticleListBox* list) {
     QStringList names = test::listedNames(list);
     names.sort();
@@ -424,6 +417,17 @@ void TestHostileShares::everyWindowCopes_data() {
         << QByteArray("canteen-closed-on-friday.txt") << Entry::DeletedAfterListing << article << articleLines
         << u"No such file or directory"_s;
 }
+
+namespace {
+
+// Drops every request to paint.
+struct NoPainting : QObject {
+    bool eventFilter(QObject*, QEvent* event) override {
+        return event->type() == QEvent::UpdateRequest || event->type() == QEvent::Paint;
+    }
+};
+
+} // namespace
 
 void TestHostileShares::everyWindowCopes() {
     QFETCH(QByteArray, name);
