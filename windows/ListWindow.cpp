@@ -1,9 +1,8 @@
 #include "windows/ListWindow.h"
 
 #include "platform/FileWork.h"
-#include "platform/LineReader.h"
 #include "platform/Paths.h"
-#include "platform/TextDocument.h"
+#include "platform/Printer.h"
 #include "windows/PrintMessages.h"
 
 #include <QFutureWatcher>
@@ -22,46 +21,14 @@ int busyWork(const QWidget* window) {
     return window->property(kBusyWork).toInt();
 }
 
-// A listed file as read for printing: the lines, cut to the columns that print.
-struct PrintableFile {
-    bool opened = false;
-    bool readFailed = false;
-    QStringList lines;
-    qint64 notRead = 0;
-};
-
-PrintableFile readPrintableFile(const QString& directory, const QString& name, qsizetype maxColumns) {
-    PrintableFile file;
-    LineReader reader(NativePath::fromConfigured(directory).entry(name));
-    reader.setReadLimit(kLongestShownText);
-    file.opened = reader.isOpen();
-    QString line;
-    while (file.opened && reader.readLine(line))
-        file.lines.append(maxColumns > 0 ? line.left(maxColumns) : line);
-    file.readFailed = reader.readFailed();
-    file.notRead = reader.bytesNotRead();
-    return file;
+// The heading of a listed file's print.
+QString printHeading(const QString& name) {
+    return u"Network News - file "_s + name;
 }
 
-// The heading, then the file's lines. A file that did not open, or stopped reading part-way, drops the
-// job, so that no stray heading page comes out and a cut-short document is never reported as sent.
-PrintResult printFileLines(Printer& printer, const QString& name, const PrintableFile& file) {
-    std::unique_ptr<PrintJob> job = printer.begin();
-    if (!job)
-        return printer.refusal();
-    job->setStyle(PrintStyle::Heading);
-    job->printLine(u"Network News - file "_s + name);
-    job->setStyle(PrintStyle::Body);
-    if (!file.opened || file.readFailed) {
-        job->abandon();
-        return file.opened ? PrintResult::ReadFailed : PrintResult::CannotOpen;
-    }
-    for (const QString& line : file.lines)
-        job->printLine(line);
-    // As much as a text window shows, and the line that says the rest is not.
-    if (file.notRead > 0)
-        job->printLine(notShownLine(file.notRead));
-    return job->end() ? PrintResult::Sent : PrintResult::Failed;
+// The listed file as it prints, read from the configured directory.
+PrintText readListedFile(const QString& directory, const QString& name, qsizetype maxColumns) {
+    return readForPrinting(NativePath::fromConfigured(directory).entry(name), maxColumns);
 }
 
 } // namespace
@@ -70,7 +37,7 @@ void printListedFile(QWidget* window, Services& services, const QString& directo
                      qsizetype maxColumns) {
     beginBusyWork(window);
     const PrintResult result =
-        printFileLines(services.printer, name, readPrintableFile(directory, name, maxColumns));
+        printText(services.printer, printHeading(name), readListedFile(directory, name, maxColumns));
     endBusyWork(window);
     showMessage(window, services, printResultMessage(result, articlePrintMessages()));
 }
@@ -78,14 +45,14 @@ void printListedFile(QWidget* window, Services& services, const QString& directo
 void startPrintingListedFile(QWidget* window, Services& services, const QString& directory,
                              const QString& name, qsizetype maxColumns) {
     beginBusyWork(window);
-    auto* reading = new QFutureWatcher<PrintableFile>(window);
+    auto* reading = new QFutureWatcher<PrintText>(window);
     QObject::connect(reading, &QFutureWatcherBase::finished, window, [window, &services, name, reading] {
         reading->deleteLater();
-        const PrintResult result = printFileLines(services.printer, name, reading->result());
+        const PrintResult result = printText(services.printer, printHeading(name), reading->result());
         endBusyWork(window);
         showMessage(window, services, printResultMessage(result, articlePrintMessages()));
     });
-    reading->setFuture(runFileWork(readPrintableFile, directory, name, maxColumns));
+    reading->setFuture(runFileWork(readListedFile, directory, name, maxColumns));
 }
 
 void beginBusyWork(QWidget* window) {
