@@ -20,7 +20,6 @@
 #include <QTimer>
 
 #include <cstdlib>
-#include <dirent.h>
 #include <dlfcn.h>
 #include <sys/inotify.h>
 #include <unistd.h>
@@ -167,20 +166,6 @@ public:
 private:
     QString m_flag;
 };
-
-// The names of a folder's entries in the order the file system lists them.
-QStringList listingOrder(const QString& folder) {
-    QStringList names;
-    DIR* dir = ::opendir(QFile::encodeName(folder).constData());
-    if (!dir)
-        return names;
-    while (const dirent* entry = ::readdir(dir)) {
-        if (entry->d_name[0] != '.')
-            names.append(QFile::decodeName(entry->d_name));
-    }
-    ::closedir(dir);
-    return names;
-}
 
 // The rows' places in `order`; -1 for a row it lacks.
 QList<qsizetype> placesIn(const QStringList& order, const ArticleListBox* list) {
@@ -744,7 +729,7 @@ void TestArticleListWindow::rowsArriveInTheirPlacesKeepingTheSelection() {
     }
     // The order of the whole list, worked out from the listing order as the list is defined: each file in
     // turn goes before the first row whose day began before its time.
-    const QStringList listed = listingOrder(m_news);
+    const QStringList listed = test::listingOrder(m_news);
     QCOMPARE(listed.size(), count);
     QStringList order;
     QList<QDateTime> orderDays;

@@ -14,7 +14,6 @@
 #include <QTest>
 
 #include <algorithm>
-#include <dirent.h>
 #include <limits>
 
 using namespace Qt::StringLiterals;
@@ -68,19 +67,6 @@ QStringList placedOneByOne(const QList<ListedArticle>& listing, const QDate& tod
         rows.insert(at, article.row.text);
     }
     return rows;
-}
-
-// The names of a folder's entries in the order the file system lists them.
-QStringList listingOrder(const QString& folder) {
-    QStringList names;
-    DIR* dir = ::opendir(QFile::encodeName(folder).constData());
-    while (const dirent* entry = dir ? ::readdir(dir) : nullptr) {
-        if (entry->d_name[0] != '.')
-            names.append(QFile::decodeName(entry->d_name));
-    }
-    if (dir)
-        ::closedir(dir);
-    return names;
 }
 
 // Everything a listing in parts reported, the promise run to its end on this thread.
@@ -383,7 +369,7 @@ void TestArticleRows::listsInPartsAsTheFilesAreDated() {
         QCOMPARE(file.version.seconds * 1000 + file.version.nanoseconds / 1000000,
                  recent[file.fileName].toMSecsSinceEpoch());
     }
-    QStringList listed = listingOrder(dir.path());
+    QStringList listed = test::listingOrder(dir.path());
     listed.removeIf([&recent](const QString& name) { return !recent.contains(name); });
     QCOMPARE(names, listed);
     // Their places put them in the order of the list as a whole.
