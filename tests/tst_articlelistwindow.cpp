@@ -712,7 +712,8 @@ void TestArticleListWindow::aListingCutShortSaysSo() {
 
 // On a slow share the rows come in parts as they are dated, each part's rows in their places among those
 // already shown, so that the list is in its final order at every moment, only with rows still to come;
-// a row the user has selected stays selected as others arrive above and below it.
+// a row the user has selected stays selected, and where the user scrolled it, as others arrive above and
+// below it.
 void TestArticleListWindow::rowsArriveInTheirPlacesKeepingTheSelection() {
     if (!::dlsym(RTLD_DEFAULT, "pbk_fault_shim_loaded"))
         QSKIP("the slow file system is not loaded (CTest runs this test with LD_PRELOAD set)");
@@ -765,6 +766,8 @@ void TestArticleListWindow::rowsArriveInTheirPlacesKeepingTheSelection() {
         if (selected.isEmpty() && list->count() > 2) {
             list->setCurrentRow(list->count() / 2);
             selected = list->fileName(list->count() / 2);
+            // Scrolled to, at the top of the list, as a reader would have it.
+            list->scrollTo(list->currentIndex(), QAbstractItemView::PositionAtTop);
         }
     });
     QVERIFY(test::listingEnded(window));
@@ -782,6 +785,8 @@ void TestArticleListWindow::rowsArriveInTheirPlacesKeepingTheSelection() {
     QCOMPARE(list->fileName(list->selectedRow()), selected);
     QCOMPARE(list->selectionModel()->selectedIndexes().size(), 1);
     QCOMPARE(list->fileName(list->currentIndex().row()), selected);
+    // The rows that came above it did not push it out of sight: it is still the row at the top.
+    QCOMPARE(list->fileName(list->indexAt(list->viewport()->rect().topLeft()).row()), selected);
 }
 
 void TestArticleListWindow::aFrozenFolderLeavesTheWindowAnswering_data() {
