@@ -600,22 +600,29 @@ void TestArticleListWindow::opensOnlyTheArticlesItShows() {
     }
     // Nothing between the two screenfuls, and no article outside the period, was opened.
     QCOMPARE(watch.opened().size(), opened.size() + bottom.size());
-    list->viewport()->removeEventFilter(&paints);
 
-    // All articles lists the old ones too; the rows it shows at the top are the newest again, which keep
-    // the titles they read: nothing is opened a second time.
-    const qsizetype readBefore = watch.opened().size();
+    // All articles lists the old ones too. While it fills, the rows painted may read their titles, but
+    // no title read before is read again; once it stands, the rows at its top are the newest again, with
+    // the titles they read.
+    const QStringList openedBefore = watch.opened();
+    painted.clear();
     QVERIFY(listAll(window));
     QCOMPARE(window->controls().Label1->text(), u"Total items:  5001"_s);
     list->scrollToTop();
     QVERIFY(QTest::qWaitForWindowExposed(window));
-    QCoreApplication::processEvents();
+    QVERIFY(test::shownTitlesRead(list));
+    list->viewport()->removeEventFilter(&paints);
     const QStringList all = test::listedNames(list);
     for (const int row : visibleRows(list)) {
         QVERIFY(shown.contains(all[row]));
         QCOMPARE(list->rowText(row), expectedRow(dates[all[row]], titles[all[row]], all[row]));
     }
-    QCOMPARE(watch.opened().size(), readBefore);
+    const QStringList openedSince = watch.opened().mid(openedBefore.size());
+    for (const QString& name : openedSince) {
+        QVERIFY2(!openedBefore.contains(name), qPrintable(name));
+        QVERIFY2(painted.contains(name), qPrintable(name));
+    }
+    QCOMPARE(QSet<QString>(openedSince.begin(), openedSince.end()).size(), openedSince.size());
     QVERIFY(m_fixture->dialogs.messages.isEmpty());
 }
 
