@@ -1,4 +1,4 @@
-#include "support/ArticleLists.h"
+#include "platform/FileWork.h"
 #include "support/ChildProcess.h"
 #include "support/ServiceFixture.h"
 #include "support/WindowChecks.h"
@@ -8,6 +8,7 @@
 #include <QApplication>
 #include <QStringDecoder>
 #include <QTest>
+#include <QThreadPool>
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -18,6 +19,14 @@ using namespace Qt::StringLiterals;
 using namespace pbk;
 
 namespace {
+
+// A forked child has none of this process's threads: the file workers and Qt's own pool (which paints
+// large areas in parallel) let theirs go before a fork, so that the child's pools start threads of their
+// own instead of handing work to threads that are not there.
+void letThreadsGo() {
+    fileWorkers().waitForDone();
+    QThreadPool::globalInstance()->waitForDone();
+}
 
 // What stands on the share under a name the program reads.
 enum class Entry {
@@ -418,17 +427,6 @@ void TestHostileShares::everyWindowCopes_data() {
         << u"No such file or directory"_s;
 }
 
-namespace {
-
-// Drops every request to paint.
-struct NoPainting : QObject {
-    bool eventFilter(QObject*, QEvent* event) override {
-        return event->type() == QEvent::UpdateRequest || event->type() == QEvent::Paint;
-    }
-};
-
-} // namespace
-
 void TestHostileShares::everyWindowCopes() {
     QFETCH(QByteArray, name);
     QFETCH(Entry, entry);
@@ -443,13 +441,10 @@ void TestHostileShares::everyWindowCopes() {
     }
     // Permission bits do not stop root: the row runs as the user nobody, in a child process of its own.
     ::chmod(QFile::encodeName(f.dir.path()).constData(), 0777);
+    letThreadsGo();
     std::fflush(stdout);
     const int failed = test::runInChild(
         [&] {
-            // The child has none of the parent's threads, Qt's own painting threads among them, and a
-            // paint that handed them work would wait for ever: it draws nothing while its windows work.
-            NoPainting noPainting;
-            QCoreApplication::instance()->installEventFilter(&noPainting);
             copeWith(f, lines, error);
             std::fflush(stdout);
             return QTest::currentTestFailed() ? 1 : 0;
@@ -522,7 +517,8 @@ void TestHostileShares::copeWith(HostileShare& f, const QStringList& lines, cons
     };
     for (const auto& [caption, directory, ordinary, place] : lists) {
         Form3* list = f.director.showArticleList(caption, directory);
-        QVERIFY(test::listingEnded(list));
+        QVERIFY(list);
+        QTRY_VERIFY(!list->isReading());
         QCOMPARE(f.dialogs.messages, QStringList());
         QCOMPARE(fileNames(list->controls().List1),
                  sorted(listed ? ordinary + QStringList{f.name} : ordinary));
@@ -707,7 +703,8 @@ void TestHostileShares::useWindowsOn(HostileShare& f, Place place, qint64 size, 
     switch (place) {
     case News: {
         Form3* list = f.director.showArticleList(u"News in Detail"_s, s.NewsDirectory);
-        QVERIFY(test::listingEnded(list));
+        QVERIFY(list);
+        QTRY_VERIFY(!list->isReading());
         QVERIFY(selectRow(list->controls().List1, f.name));
         list->printArticle();
         QTRY_COMPARE(f.dialogs.messages, QStringList{u"The article has been sent to your default printer"_s});

@@ -15,6 +15,13 @@ namespace pbk::test {
     return list && QTest::qWaitFor([&list] { return !list || !list->isReading(); }) && list;
 }
 
+// The window once it has read its directory, as the user finds it a moment after it opened.
+inline Form3* onceListed(Form3* window) {
+    if (window && !listingEnded(window))
+        qWarning("the article list is still reading its directory");
+    return window;
+}
+
 // True once every row that the list shows, whole or in part, shows its title.
 [[nodiscard]] inline bool shownTitlesRead(const ArticleListBox* list) {
     return QTest::qWaitFor([list] {

@@ -25,15 +25,10 @@ inline QWidget* showWindow(ServiceFixture& f, std::unique_ptr<Form1>& mainWindow
     }
     if (window == u"todayNews")
         return f.director.showTodayNews();
-    if (window == u"newsList" || window == u"noticeList") {
-        Form3* list = window == u"newsList"
-                          ? f.director.showArticleList(u"News in Detail"_s, s.NewsDirectory)
-                          : f.director.showArticleList(u"Notice Board"_s, s.NoticeDirectory);
-        // As the user finds it once its directory has been read.
-        if (!listingEnded(list))
-            qWarning("the article list did not finish reading its directory");
-        return list;
-    }
+    if (window == u"newsList")
+        return onceListed(f.director.showArticleList(u"News in Detail"_s, s.NewsDirectory));
+    if (window == u"noticeList")
+        return onceListed(f.director.showArticleList(u"Notice Board"_s, s.NoticeDirectory));
     if (window == u"articleText")
         return f.director.showArticleText(s.NewsDirectory, u"NEWS1.TXT"_s);
     if (window == u"feedback")
