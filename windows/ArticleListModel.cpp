@@ -18,7 +18,11 @@ bool byPlace(const ListedFile& a, const ListedFile& b) {
 } // namespace
 
 ArticleListModel::ArticleListModel(QObject* parent)
-    : QAbstractListModel(parent) {}
+    : QAbstractListModel(parent) {
+    m_startReading.setSingleShot(true);
+    m_startReading.setInterval(0);
+    connect(&m_startReading, &QTimer::timeout, this, &ArticleListModel::startReadingTitles);
+}
 
 ArticleListModel::~ArticleListModel() {
     // A worker stuck in a frozen share finds the cancel once the call returns; nothing waits for it.
@@ -115,19 +119,13 @@ QString ArticleListModel::wantedTitle(int row) const {
         return QString();
     m_wanted.append({file.fileName, file.version, file.place});
     m_wantedNames.insert(file.fileName);
-    if (!m_startPosted) {
-        m_startPosted = true;
-        // Once the paint that asked is over: the titles of one screenful go to one worker.
-        QMetaObject::invokeMethod(
-            const_cast<ArticleListModel*>(this),
-            [model = const_cast<ArticleListModel*>(this)] { model->startReadingTitles(); },
-            Qt::QueuedConnection);
-    }
+    // Once the paint that asked is over: the titles of one screenful go to one worker.
+    if (!m_startReading.isActive())
+        m_startReading.start();
     return QString();
 }
 
 void ArticleListModel::startReadingTitles() {
-    m_startPosted = false;
     if (m_titleWork || m_wanted.isEmpty())
         return;
     QList<TitleRequest> requests = std::move(m_wanted);

@@ -6,6 +6,7 @@
 #include <QFutureWatcher>
 #include <QHash>
 #include <QSet>
+#include <QTimer>
 
 namespace pbk {
 
@@ -83,7 +84,7 @@ private:
     // whose read failed since the rows were last shown.
     mutable QList<TitleRequest> m_wanted;
     mutable QSet<QString> m_wantedNames;
-    mutable bool m_startPosted = false;
+    mutable QTimer m_startReading;
     QHash<QString, FileVersion> m_reading;
     QHash<QString, FileVersion> m_failed;
     QFutureWatcher<TitleRead>* m_titleWork = nullptr;

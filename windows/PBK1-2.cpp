@@ -23,6 +23,9 @@ Form3::Form3(AppState& state, Services& services, WindowDirector& director, cons
     setUpListWindow(this, m_ui, &Form3::displayFullText);
     connect(m_ui.Command3, &QPushButton::clicked, this, &Form3::listAllArticles);
     connect(m_ui.Command4, &QPushButton::clicked, this, &Form3::printArticle);
+    m_sayAfterTheShow.setSingleShot(true);
+    m_sayAfterTheShow.setInterval(0);
+    connect(&m_sayAfterTheShow, &QTimer::timeout, this, &Form3::sayWaitingMessages);
 }
 
 Form3::~Form3() {
@@ -109,8 +112,9 @@ void Form3::sayOnceShown(const QString& message) {
 
 void Form3::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
+    // After the show: a message box opened from within it would come before the window is drawn.
     if (!m_waitingMessages.isEmpty())
-        QTimer::singleShot(0, this, &Form3::sayWaitingMessages);
+        m_sayAfterTheShow.start();
 }
 
 void Form3::sayWaitingMessages() {

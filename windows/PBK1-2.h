@@ -8,6 +8,7 @@
 #include "windows/PBK1-2-def.h"
 
 #include <QFutureWatcher>
+#include <QTimer>
 #include <QWidget>
 
 namespace pbk {
@@ -72,6 +73,7 @@ private:
     bool m_found = true;
     bool m_incomplete = false;
     QStringList m_waitingMessages;
+    QTimer m_sayAfterTheShow;
 };
 
 } // namespace pbk
