@@ -6,8 +6,6 @@
 // runs QtCore file code only. Also: starting a test program that is killed at a chosen write
 // (startKilledAt()), or whose chosen calls fail (startWithFaults()).
 
-#include "platform/FileWork.h"
-
 #include <QDir>
 #include <QFileInfo>
 #include <QProcess>
@@ -15,7 +13,6 @@
 #include <QStandardPaths>
 #include <QString>
 #include <QStringList>
-#include <QThreadPool>
 
 #include <functional>
 
@@ -64,13 +61,6 @@ struct ChildLimits {
 
 // The body's return value as the child's exit code; 255 when the child could not be set up.
 inline int runInChild(const std::function<int()>& body, ChildLimits limits = {}) {
-    // The child has the forking thread alone. The thread pools (the file workers, and Qt's own, which
-    // painting uses) let their idle threads go first, so that a pool in the child starts threads of its
-    // own rather than hand its work to threads that the child does not have.
-    for (QThreadPool* pool : {QThreadPool::globalInstance(), &fileWorkers()}) {
-        if (!pool->waitForDone(10000))
-            return 255;
-    }
     const pid_t pid = ::fork();
     if (pid < 0)
         return 255;
