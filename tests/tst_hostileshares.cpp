@@ -561,7 +561,7 @@ void TestHostileShares::copeWith(HostileShare& f, const QStringList& lines, cons
         QCOMPARE(f.director.articleText()->controls().Text1->toPlainText(),
                  stillReadable ? lineFeedText(QStringList{f.listed(s.FaqDirectory)} + lines) : cannotOpen);
         faq->controls().Command4->click();
-        QCOMPARE(f.dialogs.messages, QStringList{printMessage});
+        QTRY_COMPARE(f.dialogs.messages, QStringList{printMessage});
         f.dialogs.messages.clear();
     }
 

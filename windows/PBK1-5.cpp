@@ -55,7 +55,17 @@ void Form7::stopWork() {
     m_pending.reset();
     m_searched = QuestionList();
     m_chosen.clear();
-    m_busy.reset();
+    showBusy(false);
+}
+
+void Form7::showBusy(bool busy) {
+    if (busy == m_showsBusy)
+        return;
+    m_showsBusy = busy;
+    if (busy)
+        beginBusyWork(this);
+    else
+        endBusyWork(this);
 }
 
 void Form7::settleLabel(const QString& text) {
@@ -66,7 +76,7 @@ void Form7::settleLabel(const QString& text) {
 void Form7::readFullList(const QString& unavailable) {
     stopWork();
     m_ui.List1->rows().clear();
-    m_busy.emplace(this);
+    showBusy(true);
     m_ui.Label1->setText(u"Reading the questions\u2026"_s);
     m_reading = new QFutureWatcher<QuestionReport>(this);
     connect(m_reading, &QFutureWatcherBase::resultsReadyAt, this, &Form7::takeRead);
@@ -97,9 +107,9 @@ void Form7::readingEnded(const QString& unavailable) {
     m_ui.List1->rows().endReading();
     if (!listed) {
         m_pending.reset();
-        m_busy.reset();
+        showBusy(false);
         m_ui.Label1->setText(m_settledLabel);
-        m_services.dialogs.message(this, unavailable);
+        showMessage(this, m_services, unavailable);
         return;
     }
     settleLabel(u"Questions asked: "_s + numberForm(m_ui.List1->count()));
@@ -107,7 +117,7 @@ void Form7::readingEnded(const QString& unavailable) {
         startSearch(*std::exchange(m_pending, std::nullopt));
         return;
     }
-    m_busy.reset();
+    showBusy(false);
 }
 
 void Form7::search() {
@@ -118,7 +128,7 @@ void Form7::search() {
     if (text.isEmpty())
         return;
     m_ui.Label1->setText(u"Searching for '"_s + text.toUpper() + u'\'');
-    m_busy.emplace(this);
+    showBusy(true);
     const Search wanted{text, m_ui.Check1->isChecked()};
     // Every question is searched: a search asked for while they are read waits for the last of them.
     if (m_reading)
@@ -169,7 +179,7 @@ void Form7::searchEnded() {
     drop(m_searching, this);
     m_searched = QuestionList();
     m_chosen.clear();
-    m_busy.reset();
+    showBusy(false);
     const int kept = m_ui.List1->count();
     settleLabel(u"Questions matching: "_s + numberForm(double(kept)));
     if (kept > 1)
@@ -193,9 +203,9 @@ void Form7::printFaq() {
     const int row = m_ui.List1->selectedRow();
     // No row selected: nothing is opened and nothing would print, whatever the printer.
     if (row < 0)
-        m_services.dialogs.message(this, printResultMessage(PrintResult::CannotOpen, articlePrintMessages()));
+        showMessage(this, m_services, printResultMessage(PrintResult::CannotOpen, articlePrintMessages()));
     else
-        printListedFile(this, m_services, m_directory, m_ui.List1->fileName(row));
+        startPrintingListedFile(this, m_services, m_directory, m_ui.List1->fileName(row));
 }
 
 } // namespace pbk

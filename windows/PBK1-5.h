@@ -4,7 +4,6 @@
 
 #include "app/AppState.h"
 #include "core/QuestionRows.h"
-#include "platform/BusyPointer.h"
 #include "platform/Services.h"
 #include "windows/PBK1-5-def.h"
 
@@ -70,6 +69,8 @@ private:
     void stopWork();
     // The count label's text once the work under way has ended.
     void settleLabel(const QString& text);
+    // The hourglass for the reading or a search, beside the window's other work (printing).
+    void showBusy(bool busy);
 
     AppState& m_state;
     Services& m_services;
@@ -80,7 +81,7 @@ private:
 
     QFutureWatcher<QuestionReport>* m_reading = nullptr;
     QFutureWatcher<QList<qsizetype>>* m_searching = nullptr;
-    std::optional<BusyPointer> m_busy;
+    bool m_showsBusy = false;
     // The count label as the last finished work left it, for a listing that fails.
     QString m_settledLabel;
     // A search asked for while the questions are read.
