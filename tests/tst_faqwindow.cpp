@@ -1,6 +1,6 @@
 #include "core/FileStamp.h"
-#include "platform/FileWork.h"
 #include "support/DrawnLayouts.h"
+#include "support/FaultShim.h"
 #include "support/Pdf.h"
 #include "support/TestFiles.h"
 #include "support/WindowChecks.h"
@@ -13,10 +13,8 @@
 #include <QLocale>
 #include <QScrollBar>
 #include <QTest>
-#include <QTimer>
 
 #include <algorithm>
-#include <dlfcn.h>
 
 using namespace Qt::StringLiterals;
 using namespace pbk;
@@ -80,59 +78,6 @@ QStringList inFoldedOrder(QStringList rows) {
     return rows;
 }
 
-// The test shim's count of calls now waiting on the frozen folder.
-int callsFrozen() {
-    using Waiting = int (*)();
-    static const auto waiting = reinterpret_cast<Waiting>(::dlsym(RTLD_DEFAULT, "pbk_fault_shim_waiting"));
-    return waiting ? waiting() : -1;
-}
-
-// The FAQ folder as a share that answers each call after a delay, and not at all while it is frozen (a
-// flag file outside it exists); for as long as this lives.
-class SlowShare {
-public:
-    SlowShare(const QString& folder, const QString& flag, int delayMicroseconds = 0)
-        : m_flag(flag) {
-        qputenv("PBK_TEST_SLOW_UNDER", QFile::encodeName(folder));
-        qputenv("PBK_TEST_SLOW_US", QByteArray::number(delayMicroseconds));
-        qputenv("PBK_TEST_FROZEN_WHILE", QFile::encodeName(flag));
-    }
-    ~SlowShare() {
-        thaw();
-        qunsetenv("PBK_TEST_SLOW_UNDER");
-        qunsetenv("PBK_TEST_SLOW_US");
-        qunsetenv("PBK_TEST_FROZEN_WHILE");
-    }
-    SlowShare(const SlowShare&) = delete;
-    SlowShare& operator=(const SlowShare&) = delete;
-
-    void freeze() { test::writeFile(m_flag, QByteArray()); }
-    // The share answers again; once the calls that waited have returned, no worker is left busy.
-    void thaw() {
-        QFile::remove(m_flag);
-        if (!QTest::qWaitFor([] { return callsFrozen() <= 0 && fileWorkers().activeThreadCount() == 0; }))
-            qWarning("workers still busy after the thaw");
-    }
-
-private:
-    QString m_flag;
-};
-
-// Counts the ticks of a 10 ms timer on the windows' thread: ticks that go on coming show that the
-// windows answer.
-class TimerProbe {
-public:
-    TimerProbe() {
-        QObject::connect(&m_timer, &QTimer::timeout, [this] { ++m_ticks; });
-        m_timer.start(10);
-    }
-    int ticks() const { return m_ticks; }
-
-private:
-    QTimer m_timer;
-    int m_ticks = 0;
-};
-
 // Sets the default locale, which the list's order follows, for as long as this lives.
 class LocaleGuard {
 public:
@@ -182,7 +127,7 @@ private slots:
 
 void TestFaqWindow::initTestCase() {
     // The suite runs over the test shim, which makes the slow and the frozen share.
-    QVERIFY(callsFrozen() >= 0);
+    QVERIFY(test::faultShimLoaded());
 }
 
 void TestFaqWindow::cleanup() {
@@ -364,8 +309,8 @@ void TestFaqWindow::fillsInOrderWhileItReads() {
         all.append(title + u" ("_s + name.chopped(4) + u')');
     }
     // Some milliseconds for every call, as a share far away answers.
-    const SlowShare share(f.faq, f.path(u"frozen"_s), 2000);
-    const TimerProbe probe;
+    const test::ShimmedFolder share(f.faq, f.path(u"frozen"_s), 2000);
+    const test::TimerProbe probe;
     Form7* form = f.open();
     QVERIFY(form);
     const Form7Definition& ui = form->controls();
@@ -575,7 +520,7 @@ void TestFaqWindow::searchAskedWhileReadingCoversEveryQuestion() {
         if (i % 4 == 0)
             printing.append(title + u" ("_s + name.chopped(4) + u')');
     }
-    const SlowShare share(f.faq, f.path(u"frozen"_s), 2000);
+    const test::ShimmedFolder share(f.faq, f.path(u"frozen"_s), 2000);
     Form7* form = f.open();
     QTRY_VERIFY(form->controls().List1->count() > 0);
     QVERIFY(form->controls().List1->count() < 40);
@@ -607,13 +552,13 @@ void TestFaqWindow::answersWhileTheShareIsFrozen() {
     f.question(u"FAQ2.TXT"_s, "Printing\r\nUse the colour queue.\r\n");
     f.question(u"FAQ3.TXT"_s, "Mail\r\nEmpty the deleted items.\r\n");
     f.question(u"FAQ4.TXT"_s, "Colour printers\r\nOne on every floor.\r\n");
-    SlowShare share(f.faq, f.path(u"frozen"_s));
+    test::ShimmedFolder share(f.faq, f.path(u"frozen"_s));
     Form7* form = nullptr;
     if (duringSearch) {
         form = f.open();
         QVERIFY(idle(form));
     }
-    const TimerProbe probe;
+    const test::TimerProbe probe;
     share.freeze();
     if (duringSearch) {
         form->controls().Check1->setChecked(true);
@@ -626,10 +571,10 @@ void TestFaqWindow::answersWhileTheShareIsFrozen() {
     const Form7Definition& ui = form->controls();
 
     // The worker waits on the share; the window goes on answering and says what it does.
-    QTRY_VERIFY(callsFrozen() > 0);
+    QTRY_VERIFY(test::callsWaiting() > 0);
     const int ticks = probe.ticks();
     QTRY_VERIFY(probe.ticks() >= ticks + 20);
-    QVERIFY(callsFrozen() > 0);
+    QVERIFY(test::callsWaiting() > 0);
     QVERIFY(form->busy());
     QCOMPARE(ui.Label1->text(),
              duringSearch ? u"Searching for 'PRINTER'"_s : u"Reading the questions\u2026"_s);
@@ -637,7 +582,7 @@ void TestFaqWindow::answersWhileTheShareIsFrozen() {
     if (then == u"cancel") {
         ui.Command2->click();
         QTRY_VERIFY(!f.director.faq());
-        share.thaw();
+        QVERIFY(share.thawAndSettle());
         QVERIFY(f.dialogs.messages.isEmpty());
         return;
     }
@@ -645,7 +590,7 @@ void TestFaqWindow::answersWhileTheShareIsFrozen() {
         ui.Check1->setChecked(false);
         QVERIFY(searchFor(f, form, u"colour"_s));
         QCOMPARE(rowsOf(form), QStringList{u"Colour printers (FAQ4)"_s});
-        QVERIFY(callsFrozen() > 0);
+        QVERIFY(test::callsWaiting() > 0);
     } else {
         f.dialogs.inputs.append(u"colour"_s);
         ui.Command3->click();
@@ -653,7 +598,7 @@ void TestFaqWindow::answersWhileTheShareIsFrozen() {
     }
     // Once the share answers, the stopped search ends too, and nothing of it reaches the list: the new
     // search searched what the stopped one did, the full list.
-    share.thaw();
+    QVERIFY(share.thawAndSettle());
     QVERIFY(idle(form));
     QCoreApplication::processEvents();
     const QStringList expected = then == u"title search"
