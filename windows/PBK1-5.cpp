@@ -92,7 +92,7 @@ void Form7::takeRead(int begin, int end) {
             continue;
         const qsizetype read = report->read;
         const qsizetype files = report->files;
-        m_ui.List1->keepingTopRow([&] { m_ui.List1->rows().addRead(std::move(*report)); });
+        m_ui.List1->addRead(std::move(*report));
         // A search asked for meanwhile is what the label speaks of.
         if (!m_pending)
             m_ui.Label1->setText(u"Questions read: "_s + numberForm(double(read)) + u" of "_s +
@@ -162,7 +162,7 @@ void Form7::takeFound(int begin, int end) {
     QuestionListBox* list = m_ui.List1;
     const int had = list->count();
     for (int i = begin; i < end; ++i)
-        list->rows().addFound(m_searched, m_searching->resultAt(i));
+        list->addFound(m_searched, m_searching->resultAt(i));
     // The row chosen before the search is chosen again once it is found, unless another has been since.
     if (m_chosen.isEmpty() || list->selectedRow() >= 0)
         return;
