@@ -321,6 +321,7 @@ void TestArticleListWindow::displaysTheSelectedArticle() {
     window->controls().Command1->click();
     Form4* text = m_fixture->director.articleText();
     QVERIFY(text && text->isVisible());
+    QTRY_VERIFY(!text->reading());
     QCOMPARE(text->directory(), m_news);
     QCOMPARE(text->file(), name);
     const QString shown = test::shownText(text->controls().Text1);
@@ -510,6 +511,7 @@ void TestArticleListWindow::anArticleDeletedAfterTheListingShowsNoTitle() {
     window->controls().Command1->click();
     Form4* text = m_fixture->director.articleText();
     QVERIFY(text);
+    QTRY_VERIFY(!text->reading());
     QCOMPARE(text->controls().Text1->toPlainText(),
              u"File "_s + name + u" cannot be opened No such file or directory"_s);
 }
