@@ -20,12 +20,27 @@ using namespace pbk;
 
 namespace {
 
+// The threads of this process that a thread pool started, by the name Qt gives them.
+int pooledThreads() {
+    int pooled = 0;
+    const QDir tasks(u"/proc/self/task"_s);
+    for (const QString& task : tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        QFile name(tasks.filePath(task + u"/comm"_s));
+        if (name.open(QIODevice::ReadOnly) && name.readAll().trimmed() == "Thread (pooled)")
+            ++pooled;
+    }
+    return pooled;
+}
+
 // A forked child has none of this process's threads: the file workers and Qt's own pool (which paints
 // large areas in parallel) let theirs go before a fork, so that the child's pools start threads of their
-// own instead of handing work to threads that are not there.
+// own instead of handing work to threads that are not there. A thread its pool has let go may still be
+// ending, freeing its thread-local data under a library's lock that the child would find held: the fork
+// waits until the system has none of them left.
 void letThreadsGo() {
     fileWorkers().waitForDone();
     QThreadPool::globalInstance()->waitForDone();
+    QTRY_COMPARE(pooledThreads(), 0);
 }
 
 // What stands on the share under a name the program reads.

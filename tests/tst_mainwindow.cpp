@@ -25,6 +25,17 @@ namespace {
 struct MainWindowFixture : test::ServiceFixture {
     MainWindowFixture() { test::writeFile(path(u"empty-motd"_s), {}); }
 
+    // The setting a control's command uses.
+    QString* setting(const QString& control) {
+        Settings& s = state.settings;
+        const QHash<QString, QString*> settings{
+            {u"Command3D1"_s, &s.TodayFile},       {u"Command3D2"_s, &s.NewsDirectory},
+            {u"Command3D3"_s, &s.NoticeDirectory}, {u"Command3D4"_s, &s.FaqDirectory},
+            {u"Command3D5"_s, &s.FeedbackFile},    {u"Command3D6"_s, &s.HelpFile},
+        };
+        return settings.value(control);
+    }
+
     Form1 form{state, services, director};
 };
 
@@ -153,12 +164,7 @@ void TestMainWindow::commands() {
 
     MainWindowFixture f;
     Settings& s = f.state.settings;
-    const QHash<QString, QString*> settings{
-        {u"Command3D1"_s, &s.TodayFile},       {u"Command3D2"_s, &s.NewsDirectory},
-        {u"Command3D3"_s, &s.NoticeDirectory}, {u"Command3D4"_s, &s.FaqDirectory},
-        {u"Command3D5"_s, &s.FeedbackFile},    {u"Command3D6"_s, &s.HelpFile},
-    };
-    QString* const setting = settings.value(control);
+    QString* const setting = f.setting(control);
     if (!target.isEmpty())
         *setting = hasDriveLetter(target) ? target : f.path(target);
     f.helpViewer.result = viewerStarts;
@@ -375,18 +381,13 @@ void TestMainWindow::aServiceButtonTellsWithinItsBoundWhenItsShareIsFrozen() {
     if (!test::FrozenShare::available())
         QSKIP("the fault shim is not preloaded");
     MainWindowFixture f;
-    Settings& s = f.state.settings;
-    const QHash<QString, QString*> settings{
-        {u"Command3D1"_s, &s.TodayFile},       {u"Command3D2"_s, &s.NewsDirectory},
-        {u"Command3D3"_s, &s.NoticeDirectory}, {u"Command3D4"_s, &s.FaqDirectory},
-        {u"Command3D5"_s, &s.FeedbackFile},    {u"Command3D6"_s, &s.HelpFile},
-    };
+    const Settings& s = f.state.settings;
     const QString path = f.path(u"fileserver/"_s + target);
     if (directory)
         test::writeFile(path + u"/an article of the day.txt"_s, "Title\r\n");
     else
         test::writeFile(path, "Printers are back\r\n");
-    *settings.value(control) = path;
+    *f.setting(control) = path;
     auto* button = f.form.findChild<QAbstractButton*>(control);
     QVERIFY(button);
     f.form.setServiceTestBound(std::chrono::milliseconds(100));

@@ -13,6 +13,8 @@
 #include <QPointer>
 #include <QTimer>
 
+#include <algorithm>
+
 using namespace Qt::StringLiterals;
 
 namespace pbk {
@@ -26,7 +28,6 @@ Form1::Form1(AppState& state, Services& services, WindowDirector& director,
     , m_state(state)
     , m_services(services)
     , m_director(director)
-    , m_serviceTestBound(kServiceTestBound)
     , m_lookup(std::move(lookup))
     , m_watch(state.LatestNewsStamp, *m_lookup) {
     m_ui.setup(this);
@@ -114,19 +115,26 @@ void Form1::showWaitingPointer() {
         unsetCursor();
 }
 
-void Form1::openTodayNews() {
+void Form1::openWhenReachable(QAbstractButton* control, std::function<bool()> reachable,
+                              const QString& failure, std::function<void()> open) {
     test(
-        m_ui.Command3D1,
-        [file = m_state.settings.TodayFile]() -> TestAnswer {
-            return canOpenForReading(file) ? TestAnswer(QString()) : std::nullopt;
+        control,
+        [reachable = std::move(reachable)]() -> TestAnswer {
+            return reachable() ? TestAnswer(QString()) : std::nullopt;
         },
-        [this](const TestAnswer& answer) {
+        [this, failure, open = std::move(open)](const TestAnswer& answer) {
             if (!answer) {
-                m_services.dialogs.message(this, u"Today's News is not currently available"_s);
+                m_services.dialogs.message(this, failure);
                 return;
             }
-            m_director.showTodayNews();
+            open();
         });
+}
+
+void Form1::openTodayNews() {
+    openWhenReachable(
+        m_ui.Command3D1, [file = m_state.settings.TodayFile] { return canOpenForReading(file); },
+        u"Today's News is not currently available"_s, [this] { m_director.showTodayNews(); });
 }
 
 // The directory test passes when the directory can be listed, with or without articles in it.
@@ -134,16 +142,9 @@ template <typename Window>
 void Form1::openList(QAbstractButton* control, const QString& title, const QString& directory,
                      const QString& failure,
                      Window* (WindowDirector::*show)(const QString&, const QString&)) {
-    test(
-        control,
-        [directory]() -> TestAnswer {
-            return listTextFiles(directory) ? TestAnswer(QString()) : std::nullopt;
-        },
-        [this, title, directory, failure, show](const TestAnswer& answer) {
-            if (!answer) {
-                m_services.dialogs.message(this, failure);
-                return;
-            }
+    openWhenReachable(
+        control, [directory] { return listTextFiles(directory).has_value(); }, failure,
+        [this, title, directory, show] {
             // The hourglass while the list window is built.
             BusyPointer busy(this);
             (m_director.*show)(title, directory);
@@ -153,18 +154,9 @@ void Form1::openList(QAbstractButton* control, const QString& title, const QStri
 }
 
 void Form1::openFeedback() {
-    test(
-        m_ui.Command3D5,
-        [file = m_state.settings.FeedbackFile]() -> TestAnswer {
-            return canOpenForAppending(file) ? TestAnswer(QString()) : std::nullopt;
-        },
-        [this](const TestAnswer& answer) {
-            if (!answer) {
-                m_services.dialogs.message(this, u"The User Feedback service is not available"_s);
-                return;
-            }
-            m_director.showFeedback();
-        });
+    openWhenReachable(
+        m_ui.Command3D5, [file = m_state.settings.FeedbackFile] { return canOpenForAppending(file); },
+        u"The User Feedback service is not available"_s, [this] { m_director.showFeedback(); });
 }
 
 // The help file is not tested, only found as this workstation names it (its letter case looked up on the

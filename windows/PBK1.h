@@ -80,7 +80,7 @@ class Form1 : public QWidget, private UpdateAlerts {
     Q_OBJECT
 public:
     Form1(AppState& state, Services& services, WindowDirector& director, QWidget* parent = nullptr);
-    // With the update watch's stamps looked up by lookup instead of on a worker thread of the window's own.
+    // With the update watch's stamps looked up by lookup instead of on the file workers.
     Form1(AppState& state, Services& services, WindowDirector& director, std::unique_ptr<StampLookup> lookup,
           QWidget* parent = nullptr);
 
@@ -132,6 +132,9 @@ private:
     void test(QAbstractButton* control, std::function<TestAnswer()> work,
               std::function<void(const TestAnswer&)> done);
     void showWaitingPointer();
+    // Tests the service (reachable() on a file worker) and opens it, or says failure.
+    void openWhenReachable(QAbstractButton* control, std::function<bool()> reachable, const QString& failure,
+                           std::function<void()> open);
     void openTodayNews();
     template <typename Window>
     void openList(QAbstractButton* control, const QString& title, const QString& directory,
@@ -152,7 +155,7 @@ private:
     Form1Definition m_ui;
     std::vector<Command> m_commands;
     std::map<const QAbstractButton*, ServiceTest> m_tests;
-    std::chrono::milliseconds m_serviceTestBound;
+    std::chrono::milliseconds m_serviceTestBound = kServiceTestBound;
     // False while the Today's News file does not answer the update watch.
     bool m_newsAnswering = true;
     // Before the watch, which answers through it.
