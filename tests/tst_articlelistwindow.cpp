@@ -3,7 +3,7 @@
 #include "platform/Paths.h"
 #include "support/ArticleLists.h"
 #include "support/DrawnLayouts.h"
-#include "support/FaultShim.h"
+#include "support/FrozenShare.h"
 #include "support/Pdf.h"
 #include "support/TestFiles.h"
 #include "support/WindowChecks.h"
@@ -379,6 +379,7 @@ void TestArticleListWindow::displaysTheSelectedArticle() {
     window->controls().Command1->click();
     Form4* text = m_fixture->director.articleText();
     QVERIFY(text && text->isVisible());
+    QTRY_VERIFY(!text->reading());
     QCOMPARE(text->directory(), m_news);
     QCOMPARE(text->file(), name);
     const auto shownLine = [text](int line) {
@@ -705,7 +706,7 @@ void TestArticleListWindow::rowsArriveInTheirPlacesKeepingTheSelection() {
         orderDays.insert(at, modified.date().startOfDay());
     }
 
-    const test::ShimmedFolder slow(m_news, m_fixture->path(u"frozen"_s), 300);
+    const test::FrozenShare slow(m_news, m_fixture->path(u"frozen"_s), 300);
     Form3* window = openNews();
     ArticleListBox* list = window->controls().List1;
     QVERIFY(window->isVisible());
@@ -764,7 +765,7 @@ void TestArticleListWindow::aFrozenFolderLeavesTheWindowAnswering() {
         QSKIP("the frozen file system is not loaded (CTest runs this test with LD_PRELOAD set)");
     manyArticles(when == u"listing"_s ? 1500 : 300);
     const QString pdf = m_fixture->printToPdf();
-    test::ShimmedFolder share(m_news, m_fixture->path(u"frozen"_s), when == u"listing"_s ? 200 : 0);
+    test::FrozenShare share(m_news, m_fixture->path(u"frozen"_s), when == u"listing"_s ? 200 : 0);
     if (when == u"opening"_s)
         share.freeze();
 
@@ -786,7 +787,7 @@ void TestArticleListWindow::aFrozenFolderLeavesTheWindowAnswering() {
             window->controls().Command4->click();
         }
     }
-    QTRY_VERIFY(test::callsWaiting() > 0);
+    QTRY_VERIFY(test::FrozenShare::waiting() > 0);
     const bool reading = when == u"opening"_s || when == u"listing"_s;
     QCOMPARE(window->isReading(), reading);
     if (reading)
@@ -804,7 +805,7 @@ void TestArticleListWindow::aFrozenFolderLeavesTheWindowAnswering() {
         list->scrollToBottom();
         QVERIFY(list->verticalScrollBar()->value() > 0);
     }
-    QVERIFY(test::callsWaiting() > 0);
+    QVERIFY(test::FrozenShare::waiting() > 0);
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_C, Qt::AltModifier);
     QTRY_VERIFY(!m_fixture->director.articleList());
     QVERIFY(test::noWindowLeft());
@@ -812,7 +813,7 @@ void TestArticleListWindow::aFrozenFolderLeavesTheWindowAnswering() {
     QTRY_VERIFY(probe.ticks() >= ticksClosed + 5);
 
     share.thaw();
-    QTRY_COMPARE(test::callsWaiting(), 0);
+    QTRY_COMPARE(test::FrozenShare::waiting(), 0);
     QTRY_COMPARE(fileWorkers().activeThreadCount(), 0);
     QCoreApplication::processEvents();
     QCOMPARE(m_fixture->dialogs.messages, QStringList());
@@ -827,7 +828,7 @@ void TestArticleListWindow::allArticlesAbandonsTheListingBeingRead() {
     for (int i = 0; i < 600; ++i)
         article(u"circular %1 to every department.txt"_s.arg(i, 3, 10, QChar(u'0')), "Circular\r\n",
                 i % 2 == 0 ? 1 + i % 25 : 40 + i % 25);
-    const test::ShimmedFolder slow(m_news, m_fixture->path(u"frozen"_s), 300);
+    const test::FrozenShare slow(m_news, m_fixture->path(u"frozen"_s), 300);
     Form3* window = openNews();
     QTRY_VERIFY(window->controls().List1->count() > 0);
     QVERIFY(window->isReading());

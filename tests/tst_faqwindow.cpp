@@ -1,6 +1,7 @@
 #include "core/FileStamp.h"
+#include "platform/FileWork.h"
 #include "support/DrawnLayouts.h"
-#include "support/FaultShim.h"
+#include "support/FrozenShare.h"
 #include "support/Pdf.h"
 #include "support/TestFiles.h"
 #include "support/WindowChecks.h"
@@ -78,6 +79,14 @@ QStringList inFoldedOrder(QStringList rows) {
     return rows;
 }
 
+// Thaws the share; true once every call that waited has come back and no file worker is busy, so that
+// whatever the work that waited still had to report has been reported.
+[[nodiscard]] bool thawedAndSettled(test::FrozenShare& share) {
+    share.thaw();
+    return QTest::qWaitFor(
+        [] { return test::FrozenShare::waiting() == 0 && fileWorkers().activeThreadCount() == 0; });
+}
+
 // Sets the default locale, which the list's order follows, for as long as this lives.
 class LocaleGuard {
 public:
@@ -127,7 +136,7 @@ private slots:
 
 void TestFaqWindow::initTestCase() {
     // The suite runs over the test shim, which makes the slow and the frozen share.
-    QVERIFY(test::faultShimLoaded());
+    QVERIFY(test::FrozenShare::available());
 }
 
 void TestFaqWindow::cleanup() {
@@ -309,7 +318,7 @@ void TestFaqWindow::fillsInOrderWhileItReads() {
         all.append(title + u" ("_s + name.chopped(4) + u')');
     }
     // Some milliseconds for every call, as a share far away answers.
-    const test::ShimmedFolder share(f.faq, f.path(u"frozen"_s), 2000);
+    const test::FrozenShare share(f.faq, f.path(u"frozen"_s), 2000);
     const test::TimerProbe probe;
     Form7* form = f.open();
     QVERIFY(form);
@@ -520,7 +529,7 @@ void TestFaqWindow::searchAskedWhileReadingCoversEveryQuestion() {
         if (i % 4 == 0)
             printing.append(title + u" ("_s + name.chopped(4) + u')');
     }
-    const test::ShimmedFolder share(f.faq, f.path(u"frozen"_s), 2000);
+    const test::FrozenShare share(f.faq, f.path(u"frozen"_s), 2000);
     Form7* form = f.open();
     QTRY_VERIFY(form->controls().List1->count() > 0);
     QVERIFY(form->controls().List1->count() < 40);
@@ -552,7 +561,7 @@ void TestFaqWindow::answersWhileTheShareIsFrozen() {
     f.question(u"FAQ2.TXT"_s, "Printing\r\nUse the colour queue.\r\n");
     f.question(u"FAQ3.TXT"_s, "Mail\r\nEmpty the deleted items.\r\n");
     f.question(u"FAQ4.TXT"_s, "Colour printers\r\nOne on every floor.\r\n");
-    test::ShimmedFolder share(f.faq, f.path(u"frozen"_s));
+    test::FrozenShare share(f.faq, f.path(u"frozen"_s));
     Form7* form = nullptr;
     if (duringSearch) {
         form = f.open();
@@ -571,10 +580,10 @@ void TestFaqWindow::answersWhileTheShareIsFrozen() {
     const Form7Definition& ui = form->controls();
 
     // The worker waits on the share; the window goes on answering and says what it does.
-    QTRY_VERIFY(test::callsWaiting() > 0);
+    QTRY_VERIFY(test::FrozenShare::waiting() > 0);
     const int ticks = probe.ticks();
     QTRY_VERIFY(probe.ticks() >= ticks + 20);
-    QVERIFY(test::callsWaiting() > 0);
+    QVERIFY(test::FrozenShare::waiting() > 0);
     QVERIFY(form->busy());
     QCOMPARE(ui.Label1->text(),
              duringSearch ? u"Searching for 'PRINTER'"_s : u"Reading the questions\u2026"_s);
@@ -582,7 +591,7 @@ void TestFaqWindow::answersWhileTheShareIsFrozen() {
     if (then == u"cancel") {
         ui.Command2->click();
         QTRY_VERIFY(!f.director.faq());
-        QVERIFY(share.thawAndSettle());
+        QVERIFY(thawedAndSettled(share));
         QVERIFY(f.dialogs.messages.isEmpty());
         return;
     }
@@ -590,7 +599,7 @@ void TestFaqWindow::answersWhileTheShareIsFrozen() {
         ui.Check1->setChecked(false);
         QVERIFY(searchFor(f, form, u"colour"_s));
         QCOMPARE(rowsOf(form), QStringList{u"Colour printers (FAQ4)"_s});
-        QVERIFY(test::callsWaiting() > 0);
+        QVERIFY(test::FrozenShare::waiting() > 0);
     } else {
         f.dialogs.inputs.append(u"colour"_s);
         ui.Command3->click();
@@ -598,7 +607,7 @@ void TestFaqWindow::answersWhileTheShareIsFrozen() {
     }
     // Once the share answers, the stopped search ends too, and nothing of it reaches the list: the new
     // search searched what the stopped one did, the full list.
-    QVERIFY(share.thawAndSettle());
+    QVERIFY(thawedAndSettled(share));
     QVERIFY(idle(form));
     QCoreApplication::processEvents();
     const QStringList expected = then == u"title search"
@@ -678,6 +687,7 @@ void TestFaqWindow::opensTheFileEachRowWasListedFrom() {
         form->controls().List1->setCurrentRow(i);
         form->controls().Command1->click();
         QVERIFY(f.director.articleText());
+        QTRY_VERIFY(!f.director.articleText()->reading());
         QCOMPARE(f.director.articleText()->file(), expected[i]);
         const QString title = rowsOf(form)[i].section(u" ("_s, 0, 0);
         QTRY_VERIFY2(f.director.articleText()->controls().Text1->toPlainText().contains(title),

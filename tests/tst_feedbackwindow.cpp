@@ -283,6 +283,7 @@ void TestFeedbackWindow::strayByteKeepsTheRecordsUtf8() {
     f.dialogs.messages.clear();
     f.director.showFeedback()->controls().Command4->click();
     QCOMPARE(f.dialogs.messages, QStringList());
+    QTRY_VERIFY(!f.director.articleText()->reading());
     const QStringList lines = f.director.articleText()->controls().Text1->toPlainText().split(u'\n');
     QCOMPARE(lines.mid(1, 6),
              (QStringList{u"Feedback recorded at: 04-Mar-96 09:15:00"_s, u"Submitted by: Zoë Brown"_s,

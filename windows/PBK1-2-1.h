@@ -4,11 +4,16 @@
 
 #include "app/AppState.h"
 #include "core/ArticleUpdate.h"
+#include "platform/BusyPointer.h"
+#include "platform/Printer.h"
 #include "platform/Services.h"
 #include "platform/TextDocument.h"
+#include "windows/FileRead.h"
 #include "windows/PBK1-2-1-def.h"
 
 #include <QWidget>
+
+#include <memory>
 
 namespace pbk {
 
@@ -21,7 +26,7 @@ public:
 
     const Form4Definition& controls() const { return m_ui; }
 
-    // The load step: places the window and fills it.
+    // The load step: places the window and starts reading the file, which fills it once read.
     void load();
 
     // Shows another file: it is read afresh; the window stays where the user put it.
@@ -29,17 +34,40 @@ public:
     QString directory() const { return m_directory; }
     QString file() const { return m_file; }
 
+    // True while the file is being read for the text box ("Reading…" shows meanwhile, and "&Update"
+    // waits), and while a print reads it.
+    bool reading() const { return m_read.running(); }
+    bool printing() const { return m_printRead.running(); }
+
     // The buttons: "&Print" and "&Update".
     void print();
     void update();
 
 private:
+    // A file read, as the text box shows it, and what an update needs to know of what it was read from.
+    struct Shown {
+        QString text;
+        FileIdentity identity;
+        TextEncoding encoding = TextEncoding::Utf8;
+        qint64 notShown = 0;
+        bool linesBroken = false;
+    };
+    // The read of the file for the text box: what to show, or the error that the open reported.
+    struct Read {
+        std::optional<Shown> shown;
+        QString error;
+    };
+    static Shown shownText(const QString& path, TextDocument document);
+    static Read readShown(const QString& directory, const QString& file);
+
     // The file alone when the directory is empty, else the directory and the file joined: as shown on the
     // path line, and as opened (the directory looked up, the name taken literally).
     QString path() const;
     NativePath nativePath() const;
+    static NativePath nativePath(const QString& directory, const QString& file);
     void readFile();
     void showText(const QString& path, TextDocument document);
+    void fill(const Shown& shown);
     // The message for an update that did not end with the file rewritten and read back.
     QString updateFailure(const UpdateOutcome& outcome) const;
     bool removedSinceRead() const;
@@ -57,6 +85,10 @@ private:
     // (see breakLongLines()); an update is refused while either is so.
     qint64 m_notShown = 0;
     bool m_linesBroken = false;
+    FileRead<Read> m_read{this};
+    FileRead<PrintText> m_printRead{this};
+    // The hourglass while a print reads the file.
+    std::unique_ptr<BusyPointer> m_printBusy;
 };
 
 } // namespace pbk
