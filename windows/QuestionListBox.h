@@ -14,12 +14,13 @@ public:
     QuestionListModel& rows() { return m_rows; }
     const QuestionListModel& rows() const { return m_rows; }
 
-    // Takes a batch of the questions read, and the rows a search has found (see changeRows()).
+    // Takes a batch of the questions read, and the rows a search has found (see changeRows()): batches
+    // come several times a second, so the view lays them out in its own time.
     void addRead(QuestionBatch batch) {
-        changeRows([&] { m_rows.addRead(std::move(batch)); });
+        changeRows([&] { m_rows.addRead(std::move(batch)); }, false);
     }
     void addFound(const QuestionList& searched, const QList<qsizetype>& positions) {
-        changeRows([&] { m_rows.addFound(searched, positions); });
+        changeRows([&] { m_rows.addFound(searched, positions); }, false);
     }
 
     int count() const { return m_rows.rowCount(); }

@@ -18,15 +18,18 @@ public:
     void setCurrentRow(int row);
 
 protected:
-    // Makes a change to the rows and lays them out at once, so that the next paint draws them rather than
-    // what the view's own layout, waiting for its turn, would leave. Once the user has scrolled down, the
-    // row at the top stays there, so that rows arriving above it do not move away under the reader; a
-    // list that took the focus while it was empty shows it on its first row, as one that had rows then.
-    template <typename Change> void changeRows(Change change) {
+    // Makes a change to the rows, laid out at once when layOut is set, so that the next paint draws them
+    // rather than what the view's own layout, waiting for its turn, would leave (a change that comes
+    // often leaves the layout to that turn, which lays out many changes at once). Once the user has
+    // scrolled down, the row at the top stays there, so that rows arriving above it do not move away under
+    // the reader; a list that took the focus while it was empty shows it on its first row, as one that had
+    // rows then.
+    template <typename Change> void changeRows(Change change, bool layOut = true) {
         const QPersistentModelIndex top =
             verticalScrollBar()->value() > 0 ? indexAt(viewport()->rect().topLeft()) : QModelIndex();
         change();
-        doItemsLayout();
+        if (layOut)
+            doItemsLayout();
         if (top.isValid())
             scrollTo(top, QAbstractItemView::PositionAtTop);
         if (hasFocus() && !currentIndex().isValid() && model()->rowCount() > 0)
