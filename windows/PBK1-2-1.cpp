@@ -110,6 +110,8 @@ QString Form4::updateFailure(const UpdateOutcome& outcome) const {
     case ReplaceOutcome::Damaged:
         return u"File "_s + m_file + u" could not be written ("_s + outcome.replace.error +
                u") - it may be incomplete"_s;
+    case ReplaceOutcome::Abandoned: // the file did not answer within the wait
+        break;
     }
     return u"Can't open the file "_s + m_file + u" for update"_s;
 }

@@ -37,9 +37,11 @@ QString feedbackOutcomeMessage(const AppendOutcome& outcome) {
             .arg(spacedOut(outcome.missing));
     case AppendOutcome::CannotOpen:
     case AppendOutcome::Busy:
+    case AppendOutcome::Abandoned:
         break;
     }
-    // Another workstation holding the file past the wait is, to the user, a file that cannot be opened.
+    // Another workstation holding the file past the wait, or a file server that did not answer within it,
+    // is to the user a file that cannot be opened.
     return u"Sorry - can't open the feedback file"_s;
 }
 
