@@ -7,6 +7,8 @@
 //   from there, first waits PBK_TEST_SLOW_US microseconds, and then for as long as the file named by
 //   PBK_TEST_FROZEN_WHILE exists (a server that has stopped answering; that file lies elsewhere), as a
 //   call into a frozen share waits. pbk_fault_shim_waiting() says how many calls wait on the freeze now.
+//   With PBK_TEST_FREEZE_AT_WRITE set, a write there (write, pwrite) first makes that file itself: a server
+//   that stops answering part-way through a write, once everything before it was answered.
 // The variables are read at each call. With none of them set it changes nothing.
 
 #include <atomic>
@@ -78,6 +80,19 @@ void slowDown() {
             pause(2000);
         g_waiting.fetch_sub(1);
     }
+    errno = saved;
+}
+
+// Makes the freeze's flag file when PBK_TEST_FREEZE_AT_WRITE asks for it and fd is on the slow folder.
+void freezeAtWrite(int fd) {
+    const char* wanted = std::getenv("PBK_TEST_FREEZE_AT_WRITE");
+    const char* frozen = std::getenv("PBK_TEST_FROZEN_WHILE");
+    if (!wanted || !*wanted || !frozen || !*frozen || !isSlowDescriptor(fd))
+        return;
+    const int saved = errno;
+    const long made = ::syscall(SYS_openat, AT_FDCWD, frozen, O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
+    if (made >= 0)
+        ::syscall(SYS_close, made);
     errno = saved;
 }
 
@@ -261,9 +276,6 @@ int statx(int at, const char* path, int flags, unsigned int mask, struct statx* 
 PBK_SLOW_DESCRIPTOR_CALL(ssize_t, read, (int fd, void* b, size_t n), (fd, b, n))
 PBK_SLOW_DESCRIPTOR_CALL(ssize_t, pread, (int fd, void* b, size_t n, off_t o), (fd, b, n, o))
 PBK_SLOW_DESCRIPTOR_CALL(ssize_t, pread64, (int fd, void* b, size_t n, off64_t o), (fd, b, n, o))
-PBK_SLOW_DESCRIPTOR_CALL(ssize_t, write, (int fd, const void* b, size_t n), (fd, b, n))
-PBK_SLOW_DESCRIPTOR_CALL(ssize_t, pwrite, (int fd, const void* b, size_t n, off_t o), (fd, b, n, o))
-PBK_SLOW_DESCRIPTOR_CALL(ssize_t, pwrite64, (int fd, const void* b, size_t n, off64_t o), (fd, b, n, o))
 PBK_SLOW_DESCRIPTOR_CALL(int, fsync, (int fd), (fd))
 PBK_SLOW_DESCRIPTOR_CALL(int, fdatasync, (int fd), (fd))
 PBK_SLOW_DESCRIPTOR_CALL(int, ftruncate, (int fd, off_t l), (fd, l))
@@ -275,6 +287,19 @@ PBK_SLOW_DESCRIPTOR_CALL(int, fchown, (int fd, uid_t u, gid_t g), (fd, u, g))
 PBK_SLOW_DESCRIPTOR_CALL(int, posix_fadvise, (int fd, off_t o, off_t l, int a), (fd, o, l, a))
 PBK_SLOW_DESCRIPTOR_CALL(ssize_t, flistxattr, (int fd, char* l, size_t n), (fd, l, n))
 #undef PBK_SLOW_DESCRIPTOR_CALL
+
+// The writes: with PBK_TEST_FREEZE_AT_WRITE set, one on the slow folder raises the freeze itself.
+#define PBK_FREEZING_WRITE(name, parameters, arguments)                                                      \
+    ssize_t name parameters {                                                                                \
+        static const auto real = next<ssize_t(*) parameters>(#name);                                         \
+        freezeAtWrite(fd);                                                                                   \
+        slowDownDescriptor(fd);                                                                              \
+        return real arguments;                                                                               \
+    }
+PBK_FREEZING_WRITE(write, (int fd, const void* b, size_t n), (fd, b, n))
+PBK_FREEZING_WRITE(pwrite, (int fd, const void* b, size_t n, off_t o), (fd, b, n, o))
+PBK_FREEZING_WRITE(pwrite64, (int fd, const void* b, size_t n, off64_t o), (fd, b, n, o))
+#undef PBK_FREEZING_WRITE
 
 // The record locks and the other controls of a descriptor; every command's third argument fits a pointer.
 int fcntl(int fd, int command, ...) {

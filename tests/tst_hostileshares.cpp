@@ -1,3 +1,4 @@
+#include "platform/FileWork.h"
 #include "support/ChildProcess.h"
 #include "support/ServiceFixture.h"
 #include "support/WindowChecks.h"
@@ -7,6 +8,7 @@
 #include <QApplication>
 #include <QStringDecoder>
 #include <QTest>
+#include <QThreadPool>
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -17,6 +19,14 @@ using namespace Qt::StringLiterals;
 using namespace pbk;
 
 namespace {
+
+// A forked child has none of this process's threads: the file workers and Qt's own pool (which paints
+// large areas in parallel) let theirs go before a fork, so that the child's pools start threads of their
+// own instead of handing work to threads that are not there.
+void letThreadsGo() {
+    fileWorkers().waitForDone();
+    QThreadPool::globalInstance()->waitForDone();
+}
 
 // What stands on the share under a name the program reads.
 enum class Entry {
@@ -431,6 +441,7 @@ void TestHostileShares::everyWindowCopes() {
     }
     // Permission bits do not stop root: the row runs as the user nobody, in a child process of its own.
     ::chmod(QFile::encodeName(f.dir.path()).constData(), 0777);
+    letThreadsGo();
     std::fflush(stdout);
     const int failed = test::runInChild(
         [&] {
@@ -562,12 +573,13 @@ void TestHostileShares::copeWith(HostileShare& f, const QStringList& lines, cons
         f.removeHostile(FeedbackFile);
     feedback->controls().Command4->click();
     if (stillReadable) {
+        QTRY_VERIFY(f.director.articleText() && f.director.articleText()->file() == s.FeedbackFile);
         QCOMPARE(f.dialogs.messages, QStringList());
         QCOMPARE(f.director.articleText()->controls().Text1->toPlainText(),
                  lineFeedText(QStringList{s.FeedbackFile} + lines));
     } else {
-        QCOMPARE(f.dialogs.messages,
-                 QStringList{u"Can't open "_s + s.FeedbackFile + u" for viewing "_s + error});
+        QTRY_COMPARE(f.dialogs.messages,
+                     QStringList{u"Can't open "_s + s.FeedbackFile + u" for viewing "_s + error});
     }
     // Nothing that was only read has changed on the share.
     QCOMPARE(listTree(f.root), f.before);
@@ -577,8 +589,11 @@ void TestHostileShares::copeWith(HostileShare& f, const QStringList& lines, cons
     f.dialogs.messages.clear();
     feedback->controls().Text1->setPlainText(kComment);
     feedback->controls().Command1->click();
-    QCOMPARE(f.dialogs.messages, QStringList{u"Sorry - can't open the feedback file"_s});
+    // The append waits for the lock as long as the window waits for it.
+    QTRY_COMPARE_WITH_TIMEOUT(f.dialogs.messages, QStringList{u"Sorry - can't open the feedback file"_s},
+                              3 * int(SharedLock::kDefaultWait.count()));
     QCOMPARE(feedback->controls().Text1->toPlainText(), kComment);
+    QTRY_COMPARE(fileWorkers().activeThreadCount(), 0);
     QCOMPARE(listTree(f.root), f.before);
 
     // Once it is gone, a comment goes into a feedback file that can take it (a deleted one is made anew),
@@ -595,7 +610,7 @@ void TestHostileShares::copeWith(HostileShare& f, const QStringList& lines, cons
     f.before = listTree(f.root);
     f.dialogs.messages.clear();
     feedback->controls().Command1->click();
-    QCOMPARE(f.dialogs.messages, QStringList{u"Your feedback has been recorded"_s});
+    QTRY_COMPARE(f.dialogs.messages, QStringList{u"Your feedback has been recorded"_s});
     Listing after = listTree(f.root);
     {
         const QByteArray old = stillReadable ? f.content : QByteArray();
@@ -649,6 +664,7 @@ void TestHostileShares::hugeFilesCostBoundedMemory() {
     ::unlink(f.hostile[FeedbackLock].constData());
     f.printToPdf();
     const qint64 size = entry == Entry::Sparse ? qint64(kSparseSize) : qint64(content.size());
+    letThreadsGo();
     std::fflush(stdout);
     const int result = test::runInChild([&] {
         const qint64 mapped = statusKiB("VmSize");
@@ -712,9 +728,10 @@ void TestHostileShares::useWindowsOn(HostileShare& f, Place place, qint64 size, 
         QVERIFY(feedback);
         feedback->controls().Text1->setPlainText(kComment);
         feedback->controls().Command1->click();
-        QCOMPARE(f.dialogs.messages, QStringList{u"Your feedback has been recorded"_s});
+        QTRY_COMPARE(f.dialogs.messages, QStringList{u"Your feedback has been recorded"_s});
         QTRY_VERIFY(!f.director.feedback());
         f.director.showFeedback()->controls().Command4->click();
+        QTRY_VERIFY(f.director.articleText());
         peakKiB = statusKiB("VmHWM") - before;
         // The record went in at the end, in UTF-8, as the file's first records are, on a line of its own
         // after the zero bytes, which end no line.

@@ -132,7 +132,7 @@ void TestShareWriting::submittedFeedbackLandsOnTheServer() {
     Form5* window = f.director.showFeedback();
     window->controls().Text1->setPlainText(u"The café printer\njams on A3"_s);
     window->controls().Command1->click();
-    QCOMPARE(f.dialogs.messages, QStringList{u"Your feedback has been recorded"_s});
+    QTRY_COMPARE(f.dialogs.messages, QStringList{u"Your feedback has been recorded"_s});
     QCOMPARE(test::readBytes(folder.onServer(u"comments/feedback.txt"_s)),
              earlier +
                  "Feedback recorded at: 05-Mar-26 14:07:30\r\nSubmitted by: Ann Smith\r\n"
