@@ -79,6 +79,9 @@ QStringList TestShareWriting::updateArticle(const test::ShareFolder& folder) {
     cursor.movePosition(QTextCursor::End);
     cursor.insertText(u"Back at 10:00.\n"_s);
     window->controls().Command2->click();
+    // The update runs on a file worker; its outcome, whatever it is, ends it. The messages say what it was.
+    if (!QTest::qWaitFor([&] { return window->controls().Command2->isEnabled(); }, 60000))
+        f.dialogs.messages.append(u"(the update did not end)"_s);
     f.director.closeAll();
     return f.dialogs.messages;
 }

@@ -6,14 +6,24 @@
 #include "core/ArticleUpdate.h"
 #include "platform/Services.h"
 #include "platform/TextDocument.h"
+#include "windows/BoundedWork.h"
 #include "windows/PBK1-2-1-def.h"
+#include "windows/WindowMessages.h"
 
+#include <QPointer>
 #include <QWidget>
+
+#include <chrono>
 
 namespace pbk {
 
 // The article text window: one file shown whole under its path, printed as stored, and rewritten with an
 // update stamp by an administrator. It works on the directory and file it was opened with.
+//
+// The update runs on a file worker, one at a time; the text stays in the box, unchangeable, until its
+// outcome is known. When the file does not answer within the update's wait, an update not yet begun is
+// abandoned (nothing is written) and the administrator told so; one already writing is said to be
+// awaited, and its outcome said once it comes, even when the window was closed meanwhile.
 class Form4 : public QWidget {
     Q_OBJECT
 public:
@@ -33,16 +43,31 @@ public:
     void print();
     void update();
 
+    // How long an update waits for the file before saying that it does not answer: the wait for its lock,
+    // unless a test makes it shorter.
+    void setUpdateWait(std::chrono::milliseconds wait) { m_updateWait = wait; }
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
 private:
+    // What an update on a file worker found.
+    struct UpdateRun {
+        UpdateOutcome outcome;
+        bool refused = false; // the box held no file and there is one now: nothing was written
+        bool removed = false; // the file is gone from a directory that is still there: nothing was written
+    };
+
     // The file alone when the directory is empty, else the directory and the file joined: as shown on the
     // path line, and as opened (the directory looked up, the name taken literally).
     QString path() const;
     NativePath nativePath() const;
+    static NativePath nativePath(const QString& directory, const QString& file);
     void readFile();
     void showText(const QString& path, TextDocument document);
-    // The message for an update that did not end with the file rewritten and read back.
-    QString updateFailure(const UpdateOutcome& outcome) const;
-    bool removedSinceRead() const;
+    void updated(const QString& shownPath, const QString& directory, const QString& file,
+                 const UpdateRun& run);
+    void showUpdating();
 
     AppState& m_state;
     Services& m_services;
@@ -57,6 +82,11 @@ private:
     // (see breakLongLines()); an update is refused while either is so.
     qint64 m_notShown = 0;
     bool m_linesBroken = false;
+    WindowMessages m_messages{m_services.dialogs, this};
+    std::chrono::milliseconds m_updateWait = SharedLock::kDefaultWait;
+    QPointer<BoundedWork<UpdateRun>> m_update;
+    // Closed while its update was writing: it says the outcome, then goes.
+    bool m_closedWhileUpdating = false;
 };
 
 } // namespace pbk
