@@ -67,8 +67,8 @@ int openRegularAt(int directory, const QByteArray& name, int* error, struct stat
 }
 
 // The ordinary, visible ".txt" files of the open directory, in the order it yields them, each with its
-// status when wanted (one fstatat each) and otherwise only when the entry's type must be asked. Faults,
-// when given, receives what cut the listing short.
+// status when wanted (one fstatat each) and otherwise only when the entry's type must be asked, until
+// visit returns false. Faults, when given, receives what cut the listing short.
 template <typename Visit>
 void visitTextFiles(DIR* dir, bool withStatus, Visit visit, ListingFaults* faults = nullptr) {
     ::rewinddir(dir);
@@ -99,8 +99,8 @@ void visitTextFiles(DIR* dir, bool withStatus, Visit visit, ListingFaults* fault
         // same bytes from its text, so every file operation would name another file: it is passed over
         // rather than listed as an article that opens nothing.
         QString name = QFile::decodeName(entry->d_name);
-        if (QFile::encodeName(name) == entry->d_name)
-            visit(std::move(name), st);
+        if (QFile::encodeName(name) == entry->d_name && !visit(std::move(name), st))
+            break;
     }
 }
 
@@ -134,8 +134,10 @@ std::optional<QStringList> Directory::textFiles() const {
     if (!m_dir)
         return std::nullopt;
     QStringList names;
-    visitTextFiles(m_dir, false,
-                   [&names](QString name, const struct stat&) { names.append(std::move(name)); });
+    visitTextFiles(m_dir, false, [&names](QString name, const struct stat&) {
+        names.append(std::move(name));
+        return true;
+    });
     return names;
 }
 
@@ -143,13 +145,26 @@ std::optional<QList<DatedFile>> Directory::datedTextFiles(ListingFaults* faults)
     if (!m_dir)
         return std::nullopt;
     QList<DatedFile> files;
-    visitTextFiles(
-        m_dir, true,
-        [&files](QString name, const struct stat& st) {
-            files.append({std::move(name), st.st_mtim});
+    visitDatedTextFiles(
+        [&files](DatedFile&& file) {
+            files.append(std::move(file));
+            return true;
         },
         faults);
     return files;
+}
+
+bool Directory::visitDatedTextFiles(const std::function<bool(DatedFile&&)>& take,
+                                    ListingFaults* faults) const {
+    if (!m_dir)
+        return false;
+    visitTextFiles(
+        m_dir, true,
+        [&take](QString name, const struct stat& st) {
+            return take({std::move(name), st.st_mtim, qint64(st.st_size)});
+        },
+        faults);
+    return true;
 }
 
 int Directory::openRegularForReading(const QString& name, int* error, struct stat* status) const {

@@ -20,12 +20,27 @@ using namespace pbk;
 
 namespace {
 
+// The threads of this process that a thread pool started, by the name Qt gives them.
+int pooledThreads() {
+    int pooled = 0;
+    const QDir tasks(u"/proc/self/task"_s);
+    for (const QString& task : tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        QFile name(tasks.filePath(task + u"/comm"_s));
+        if (name.open(QIODevice::ReadOnly) && name.readAll().trimmed() == "Thread (pooled)")
+            ++pooled;
+    }
+    return pooled;
+}
+
 // A forked child has none of this process's threads: the file workers and Qt's own pool (which paints
 // large areas in parallel) let theirs go before a fork, so that the child's pools start threads of their
-// own instead of handing work to threads that are not there.
+// own instead of handing work to threads that are not there. A thread its pool has let go may still be
+// ending, freeing its thread-local data under a library's lock that the child would find held: the fork
+// waits until the system has none of them left.
 void letThreadsGo() {
     fileWorkers().waitForDone();
     QThreadPool::globalInstance()->waitForDone();
+    QTRY_COMPARE(pooledThreads(), 0);
 }
 
 // What stands on the share under a name the program reads.
@@ -518,13 +533,14 @@ void TestHostileShares::copeWith(HostileShare& f, const QStringList& lines, cons
     for (const auto& [caption, directory, ordinary, place] : lists) {
         Form3* list = f.director.showArticleList(caption, directory);
         QVERIFY(list);
+        QTRY_VERIFY(!list->isReading());
         QCOMPARE(f.dialogs.messages, QStringList());
         QCOMPARE(fileNames(list->controls().List1),
                  sorted(listed ? ordinary + QStringList{f.name} : ordinary));
         if (!listed)
             continue;
-        QCOMPARE(rowText(list->controls().List1, f.name),
-                 kStamp + u"  "_s + title.leftJustified(83, u' ', true) + f.name.rightJustified(12));
+        QTRY_COMPARE(rowText(list->controls().List1, f.name),
+                     kStamp + u"  "_s + title.leftJustified(83, u' ', true) + f.name.rightJustified(12));
         if (deleted)
             f.removeHostile(place);
         QVERIFY(selectRow(list->controls().List1, f.name));
@@ -534,7 +550,7 @@ void TestHostileShares::copeWith(HostileShare& f, const QStringList& lines, cons
         QCOMPARE(article->controls().Text1->toPlainText(),
                  stillReadable ? lineFeedText(QStringList{f.listed(directory)} + lines) : cannotOpen);
         list->printArticle();
-        QCOMPARE(f.dialogs.messages, QStringList{printMessage});
+        QTRY_COMPARE(f.dialogs.messages, QStringList{printMessage});
         f.dialogs.messages.clear();
     }
 
@@ -584,34 +600,42 @@ void TestHostileShares::copeWith(HostileShare& f, const QStringList& lines, cons
     // Nothing that was only read has changed on the share.
     QCOMPARE(listTree(f.root), f.before);
 
-    // What stands where the lock goes is no lock as writers make it (a folder holding only its note): the
-    // append waits on it like a held lock, refuses, keeps the comment, and leaves it alone.
+    // What stands where the lock goes is no lock as writers make it (a folder holding only its note). A
+    // folder with other things in it is waited on like a held lock: the append refuses, keeps the comment,
+    // and leaves it alone. Anything else there (a file, a pipe, a link) is judged as a lock left behind:
+    // unchanged for the stale period, it is moved aside beside the feedback file as it is (never opened
+    // nor followed), where this user may rename in that folder, and the append goes on.
     f.dialogs.messages.clear();
     feedback->controls().Text1->setPlainText(kComment);
     feedback->controls().Command1->click();
-    // The append waits for the lock as long as the window waits for it.
-    QTRY_COMPARE_WITH_TIMEOUT(f.dialogs.messages, QStringList{u"Sorry - can't open the feedback file"_s},
-                              3 * int(SharedLock::kDefaultWait.count()));
-    QCOMPARE(feedback->controls().Text1->toPlainText(), kComment);
+    // The append waits for the lock as long as the window waits for it, and the files are looked at once
+    // it has ended.
+    QTRY_VERIFY_WITH_TIMEOUT(!f.dialogs.messages.isEmpty(), 3 * int(SharedLock::kDefaultWait.count()));
     QTRY_COMPARE(fileWorkers().activeThreadCount(), 0);
-    QCOMPARE(listTree(f.root), f.before);
+    Listing after = listTree(f.root);
+    const QByteArray comments = f.hostile[FeedbackLock].left(f.hostile[FeedbackLock].lastIndexOf('/'));
+    if (f.entry != Entry::Directory && ::access(comments.constData(), W_OK | X_OK) == 0) {
+        const QByteArray lock = f.hostile[FeedbackLock].mid(f.root.size());
+        QByteArrayList moved;
+        for (auto it = after.keyBegin(); it != after.keyEnd(); ++it) {
+            if (it->startsWith(lock + ".left-") && !f.before.contains(*it))
+                moved.append(*it);
+        }
+        QCOMPARE(moved.size(), 1);
+        QCOMPARE(after.value(moved.first()), f.before.value(lock));
+        f.before.remove(lock);
+        f.before.insert(moved.first(), after.value(moved.first()));
+    }
 
-    // Once it is gone, a comment goes into a feedback file that can take it (a deleted one is made anew),
-    // and nowhere else.
+    // A comment goes into a feedback file that can take it (a deleted one is made anew), and nowhere else.
     if (!readable) {
+        QCOMPARE(f.dialogs.messages, QStringList{u"Sorry - can't open the feedback file"_s});
+        QCOMPARE(feedback->controls().Text1->toPlainText(), kComment);
+        QCOMPARE(after, f.before);
         f.director.closeAll();
         return;
     }
-    const QString lock = QFile::decodeName(f.hostile[FeedbackLock]);
-    if (QFileInfo(lock).isDir() && !QFileInfo(lock).isSymLink())
-        QVERIFY(QDir(lock).removeRecursively());
-    else
-        QCOMPARE(::unlink(f.hostile[FeedbackLock].constData()), 0);
-    f.before = listTree(f.root);
-    f.dialogs.messages.clear();
-    feedback->controls().Command1->click();
-    QTRY_COMPARE(f.dialogs.messages, QStringList{u"Your feedback has been recorded"_s});
-    Listing after = listTree(f.root);
+    QCOMPARE(f.dialogs.messages, QStringList{u"Your feedback has been recorded"_s});
     {
         const QByteArray old = stillReadable ? f.content : QByteArray();
         QByteArray record = kRecordUtf8;
@@ -701,12 +725,13 @@ void TestHostileShares::useWindowsOn(HostileShare& f, Place place, qint64 size, 
     case News: {
         Form3* list = f.director.showArticleList(u"News in Detail"_s, s.NewsDirectory);
         QVERIFY(list);
+        QTRY_VERIFY(!list->isReading());
         QVERIFY(selectRow(list->controls().List1, f.name));
         list->printArticle();
+        QTRY_COMPARE(f.dialogs.messages, QStringList{u"The article has been sent to your default printer"_s});
         list->displayFullText();
         peakKiB = statusKiB("VmHWM") - before;
         checkTextWindow(last);
-        QCOMPARE(f.dialogs.messages, QStringList{u"The article has been sent to your default printer"_s});
         break;
     }
     case Faq: {

@@ -20,7 +20,7 @@ Form4::Form4(AppState& state, Services& services, const QString& directory, cons
     , m_directory(directory)
     , m_file(file) {
     m_ui.setup(this);
-    pressButtonsWithReturn(this);
+    useDesktopButtonKeys(this);
     showFocusFromTheStart(this);
     connect(m_ui.Command3, &QPushButton::clicked, this, &Form4::print);
     connect(m_ui.Command2, &QPushButton::clicked, this, &Form4::update);
@@ -191,8 +191,8 @@ void Form4::updated(const QString& shownPath, const QString& directory, const QS
                     const UpdateRun& run) {
     m_update = nullptr;
     showUpdating();
-    if (run.outcome.replace.restored)
-        m_messages.say(interruptedUpdatesMessage({file}));
+    if (!run.outcome.replace.interrupted.isEmpty())
+        m_messages.say(interruptedUpdatesMessage(run.outcome.replace.interrupted, file));
     if (run.refused || !run.outcome.replace.replaced() || !run.outcome.reread) {
         m_messages.say(run.refused ? u"Can't open the file "_s + file + u" for update"_s
                                    : updateFailure(file, run.outcome, run.removed));
