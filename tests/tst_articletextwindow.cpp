@@ -43,6 +43,11 @@ bool isReadyAgain(const Form4* window) {
            !window->controls().Text1->isReadOnly();
 }
 
+// A second name for the file, in the same folder: a hard link, which makes the update write in place.
+bool linkAgain(const QString& path, const QString& second) {
+    return ::link(QFile::encodeName(path).constData(), QFile::encodeName(second).constData()) == 0;
+}
+
 int articleTextWindows() {
     int windows = 0;
     for (QWidget* widget : QApplication::topLevelWidgets())
@@ -488,9 +493,7 @@ void TestArticleTextWindow::updateSaysWhenItPutBackWhatAKilledOneLeft() {
         QSKIP("strace is not installed (scripts/deps.sh strace)");
     m_fixture->state.UserFullName = u"Ann Admin"_s;
     const QString path = joinPath(m_news, u"NEWS1.TXT"_s);
-    QCOMPARE(
-        ::link(QFile::encodeName(path).constData(), QFile::encodeName(m_news + u"/second.txt"_s).constData()),
-        0);
+    QVERIFY(linkAgain(path, m_news + u"/second.txt"_s));
     Form4* window = open(u"NEWS1.TXT"_s);
     QProcess updater;
     test::startKilledAt(updater, QStringLiteral(PBK_ARTICLE_UPDATER),
@@ -556,7 +559,7 @@ void TestArticleTextWindow::updateFrozenWhileWritingSaysSoThenTellsTheOutcome() 
     const QString path = joinPath(m_news, u"NEWS1.TXT"_s);
     // The same bytes under a name the freeze does not reach, to look at them while it lasts.
     const QString second = m_news + u"/second.txt"_s;
-    QCOMPARE(::link(QFile::encodeName(path).constData(), QFile::encodeName(second).constData()), 0);
+    QVERIFY(linkAgain(path, second));
     Form4* window = open(u"NEWS1.TXT"_s);
     // Long enough for the worker to reach its first write, which then hangs.
     window->setUpdateWait(std::chrono::seconds(2));
@@ -602,9 +605,7 @@ void TestArticleTextWindow::closingWhileUpdatingStillTellsTheOutcome() {
         QSKIP("the fault shim is not preloaded");
     m_fixture->state.UserFullName = u"Ann Admin"_s;
     const QString path = joinPath(m_news, u"NEWS1.TXT"_s);
-    QCOMPARE(
-        ::link(QFile::encodeName(path).constData(), QFile::encodeName(m_news + u"/second.txt"_s).constData()),
-        0);
+    QVERIFY(linkAgain(path, m_news + u"/second.txt"_s));
     Form4* window = open(u"NEWS1.TXT"_s);
     test::FrozenFiles frozen(path, m_fixture->path(u"share-frozen"_s));
     frozen.freezeAtFirstWrite();

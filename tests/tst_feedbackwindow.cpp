@@ -369,6 +369,34 @@ void TestFeedbackWindow::viewOpensTheFeedbackFile() {
     QVERIFY(window->isVisible());
 }
 
+// A feedback window whose file (with earlier records, unless there is to be none yet) stops answering when
+// the test says.
+struct FrozenFeedback {
+    explicit FrozenFeedback(bool earlier = true, bool administrator = false) {
+        prepare(f, administrator);
+        if (earlier)
+            test::writeFile(file, kEarlier);
+        window = f.director.showFeedback();
+    }
+
+    // Submits comment and waits until the record's call hangs in the freeze.
+    void submitFrozen(const QString& comment) {
+        window->controls().Text1->setPlainText(comment);
+        window->controls().Command1->click();
+        QTRY_COMPARE(test::FrozenFiles::waiting(), 1);
+    }
+
+    QByteArray recordOf(const QString& comment) const {
+        return "Feedback recorded at: 05-Mar-96 14:07:31\r\nSubmitted by: Ann Smith\r\n" + comment.toUtf8() +
+               "\r\n" + kSeparator;
+    }
+
+    test::WindowFixture f;
+    const QString file = f.path(u"comments/feedback.txt"_s);
+    Form5* window = nullptr;
+    test::FrozenFiles frozen{file, f.path(u"share-frozen"_s)};
+};
+
 // The share stops answering before the record is begun, from the look-up of the file's path on: the user
 // is told within the wait that the file cannot be opened, and keeps the comment; the record, abandoned,
 // never lands once the share answers again.
@@ -382,41 +410,32 @@ void TestFeedbackWindow::frozenBeforeWritingIsToldAndRecordsNothing() {
     QFETCH(bool, existing);
     if (!test::FrozenFiles::available())
         QSKIP("the fault shim is not preloaded");
-    test::WindowFixture f;
-    prepare(f);
-    const QString feedbackFile = f.state.settings.FeedbackFile;
-    if (existing)
-        test::writeFile(feedbackFile, kEarlier);
-    Form5* window = f.director.showFeedback();
-    window->setWait(std::chrono::milliseconds(300));
-    const QString comment = u"The printer on floor 2 is jammed"_s;
-    window->controls().Text1->setPlainText(comment);
+    FrozenFeedback s(existing);
+    s.window->setWait(std::chrono::milliseconds(300));
     test::TimerProbe probe;
-    test::FrozenFiles frozen(feedbackFile, f.path(u"share-frozen"_s));
-    frozen.freeze();
-
-    window->controls().Command1->click();
-    QVERIFY(showsARecordPending(window));
-    QTRY_COMPARE(test::FrozenFiles::waiting(), 1);
+    s.frozen.freeze();
+    const QString comment = u"The printer on floor 2 is jammed"_s;
+    s.submitFrozen(comment);
+    QVERIFY(showsARecordPending(s.window));
     const int ticks = probe.ticks();
     QTRY_VERIFY(probe.ticks() > ticks + 5);
-    QTRY_COMPARE(f.dialogs.messages, QStringList{kCannotOpen});
-    QCOMPARE(f.dialogs.pointerWasBusy, QList<bool>{false});
-    QVERIFY(isReadyAgain(window));
-    QCOMPARE(window->controls().Text1->toPlainText(), comment);
-    QCOMPARE(f.director.feedback(), window);
+    QTRY_COMPARE(s.f.dialogs.messages, QStringList{kCannotOpen});
+    QCOMPARE(s.f.dialogs.pointerWasBusy, QList<bool>{false});
+    QVERIFY(isReadyAgain(s.window));
+    QCOMPARE(s.window->controls().Text1->toPlainText(), comment);
+    QCOMPARE(s.f.director.feedback(), s.window);
     // Told while the call still hangs: the window did not wait for it.
     QCOMPARE(test::FrozenFiles::waiting(), 1);
 
-    frozen.thaw();
+    s.frozen.thaw();
     QTRY_VERIFY(fileWorkersIdle());
     QCoreApplication::processEvents();
-    QCOMPARE(f.dialogs.messages, QStringList{kCannotOpen});
+    QCOMPARE(s.f.dialogs.messages, QStringList{kCannotOpen});
     // Nothing of the record, no file made for it, and no lock left beside it.
-    QCOMPARE(QDir(f.path(u"comments"_s)).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+    QCOMPARE(QDir(s.f.path(u"comments"_s)).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
              existing ? QStringList{u"feedback.txt"_s} : QStringList());
     if (existing)
-        QCOMPARE(test::readBytes(feedbackFile), kEarlier);
+        QCOMPARE(test::readBytes(s.file), kEarlier);
 }
 
 // The share stops answering part-way through the record: the user is told that the outcome is awaited
@@ -424,46 +443,35 @@ void TestFeedbackWindow::frozenBeforeWritingIsToldAndRecordsNothing() {
 void TestFeedbackWindow::frozenWhileWritingSaysSoThenTellsTheOutcome() {
     if (!test::FrozenFiles::available())
         QSKIP("the fault shim is not preloaded");
-    test::WindowFixture f;
-    prepare(f);
-    const QString feedbackFile = test::writeFile(f.state.settings.FeedbackFile, kEarlier);
-    Form5* window = f.director.showFeedback();
-    QVERIFY(QTest::qWaitForWindowActive(window));
+    FrozenFeedback s;
+    QVERIFY(QTest::qWaitForWindowActive(s.window));
     // Long enough for the worker to reach its write, which then hangs.
-    window->setWait(std::chrono::seconds(2));
-    window->controls().Text1->setPlainText(u"Please call me back"_s);
+    s.window->setWait(std::chrono::seconds(2));
     test::TimerProbe probe;
-    test::FrozenFiles frozen(feedbackFile, f.path(u"share-frozen"_s));
-    frozen.freezeAtFirstWrite();
-
-    window->controls().Command1->click();
-    QTRY_COMPARE(test::FrozenFiles::waiting(), 1);
-    QTRY_COMPARE(f.dialogs.messages, QStringList{kNotAnswering});
-    QCOMPARE(f.dialogs.pointerWasBusy, QList<bool>{false});
-    QVERIFY(pointerIsDefault(window));
-    QCOMPARE(f.director.feedback(), window);
-    QCOMPARE(window->controls().Text1->toPlainText(), u"Please call me back"_s);
-    QVERIFY(window->controls().Text1->isReadOnly());
+    s.frozen.freezeAtFirstWrite();
+    s.submitFrozen(u"Please call me back"_s);
+    QTRY_COMPARE(s.f.dialogs.messages, QStringList{kNotAnswering});
+    QCOMPARE(s.f.dialogs.pointerWasBusy, QList<bool>{false});
+    QVERIFY(pointerIsDefault(s.window));
+    QCOMPARE(s.f.director.feedback(), s.window);
+    QCOMPARE(s.window->controls().Text1->toPlainText(), u"Please call me back"_s);
+    QVERIFY(s.window->controls().Text1->isReadOnly());
     // Submit again, by the button and by its access key: no second record is begun.
-    QVERIFY(!window->controls().Command1->isEnabled());
-    window->controls().Command1->click();
-    QTest::keyClick(window, Qt::Key_S, Qt::AltModifier);
+    QVERIFY(!s.window->controls().Command1->isEnabled());
+    s.window->controls().Command1->click();
+    QTest::keyClick(s.window, Qt::Key_S, Qt::AltModifier);
     const int ticks = probe.ticks();
     QTRY_VERIFY(probe.ticks() > ticks + 5);
     QCOMPARE(test::FrozenFiles::waiting(), 1);
-    QCOMPARE(f.dialogs.messages, QStringList{kNotAnswering});
+    QCOMPARE(s.f.dialogs.messages, QStringList{kNotAnswering});
 
-    frozen.thaw();
-    QTRY_COMPARE(f.dialogs.messages, (QStringList{kNotAnswering, kRecorded}));
-    QTRY_VERIFY(!f.director.feedback());
-    QCOMPARE(
-        test::readBytes(feedbackFile),
-        kEarlier +
-            "Feedback recorded at: 05-Mar-96 14:07:31\r\nSubmitted by: Ann Smith\r\nPlease call me back\r\n" +
-            kSeparator);
+    s.frozen.thaw();
+    QTRY_COMPARE(s.f.dialogs.messages, (QStringList{kNotAnswering, kRecorded}));
+    QTRY_VERIFY(!s.f.director.feedback());
+    QCOMPARE(test::readBytes(s.file), kEarlier + s.recordOf(u"Please call me back"_s));
     QTRY_VERIFY(fileWorkersIdle());
     QCoreApplication::processEvents();
-    QCOMPARE(f.dialogs.messages.size(), 2);
+    QCOMPARE(s.f.dialogs.messages.size(), 2);
 }
 
 // Told that the file could not be opened, the user submits again once the share answers: the comment is
@@ -471,27 +479,19 @@ void TestFeedbackWindow::frozenWhileWritingSaysSoThenTellsTheOutcome() {
 void TestFeedbackWindow::submitAgainAfterAFailureRecordsOnce() {
     if (!test::FrozenFiles::available())
         QSKIP("the fault shim is not preloaded");
-    test::WindowFixture f;
-    prepare(f);
-    const QString feedbackFile = test::writeFile(f.state.settings.FeedbackFile, kEarlier);
-    Form5* window = f.director.showFeedback();
-    window->setWait(std::chrono::milliseconds(300));
-    window->controls().Text1->setPlainText(u"Second try"_s);
-    test::FrozenFiles frozen(feedbackFile, f.path(u"share-frozen"_s));
-    frozen.freeze();
-    window->controls().Command1->click();
-    QTRY_COMPARE(f.dialogs.messages, QStringList{kCannotOpen});
+    FrozenFeedback s;
+    s.window->setWait(std::chrono::milliseconds(300));
+    s.frozen.freeze();
+    s.submitFrozen(u"Second try"_s);
+    QTRY_COMPARE(s.f.dialogs.messages, QStringList{kCannotOpen});
 
-    frozen.thaw();
-    window->setWait(SharedLock::kDefaultWait);
-    window->controls().Command1->click();
-    QTRY_COMPARE(f.dialogs.messages, (QStringList{kCannotOpen, kRecorded}));
-    QTRY_VERIFY(!f.director.feedback());
+    s.frozen.thaw();
+    s.window->setWait(SharedLock::kDefaultWait);
+    s.window->controls().Command1->click();
+    QTRY_COMPARE(s.f.dialogs.messages, (QStringList{kCannotOpen, kRecorded}));
+    QTRY_VERIFY(!s.f.director.feedback());
     QTRY_VERIFY(fileWorkersIdle());
-    QCOMPARE(test::readBytes(feedbackFile),
-             kEarlier +
-                 "Feedback recorded at: 05-Mar-96 14:07:31\r\nSubmitted by: Ann Smith\r\nSecond try\r\n" +
-                 kSeparator);
+    QCOMPARE(test::readBytes(s.file), kEarlier + s.recordOf(u"Second try"_s));
 }
 
 // Closed while its record is being written, the window goes from the screen, and a new one opens empty;
@@ -499,32 +499,23 @@ void TestFeedbackWindow::submitAgainAfterAFailureRecordsOnce() {
 void TestFeedbackWindow::closingWhileWritingStillTellsTheOutcome() {
     if (!test::FrozenFiles::available())
         QSKIP("the fault shim is not preloaded");
-    test::WindowFixture f;
-    prepare(f);
-    const QString feedbackFile = test::writeFile(f.state.settings.FeedbackFile, kEarlier);
-    Form5* window = f.director.showFeedback();
-    window->controls().Text1->setPlainText(u"Closing now"_s);
-    test::FrozenFiles frozen(feedbackFile, f.path(u"share-frozen"_s));
-    frozen.freezeAtFirstWrite();
-    window->controls().Command1->click();
-    QTRY_COMPARE(test::FrozenFiles::waiting(), 1);
+    FrozenFeedback s;
+    s.frozen.freezeAtFirstWrite();
+    s.submitFrozen(u"Closing now"_s);
 
-    window->controls().Command3->click();
-    QTRY_VERIFY(!f.director.feedback());
-    Form5* again = f.director.showFeedback();
+    s.window->controls().Command3->click();
+    QTRY_VERIFY(!s.f.director.feedback());
+    Form5* again = s.f.director.showFeedback();
     QVERIFY(again->controls().Text1->toPlainText().isEmpty());
-    QVERIFY(f.dialogs.messages.isEmpty());
+    QVERIFY(s.f.dialogs.messages.isEmpty());
 
-    frozen.thaw();
-    QTRY_COMPARE(f.dialogs.messages, QStringList{kRecorded});
-    QCOMPARE(f.dialogs.pointerWasBusy, QList<bool>{false});
-    QCOMPARE(test::readBytes(feedbackFile),
-             kEarlier +
-                 "Feedback recorded at: 05-Mar-96 14:07:31\r\nSubmitted by: Ann Smith\r\nClosing now\r\n" +
-                 kSeparator);
+    s.frozen.thaw();
+    QTRY_COMPARE(s.f.dialogs.messages, QStringList{kRecorded});
+    QCOMPARE(s.f.dialogs.pointerWasBusy, QList<bool>{false});
+    QCOMPARE(test::readBytes(s.file), kEarlier + s.recordOf(u"Closing now"_s));
     // The closed window went once it had said so; the new one is untouched.
     QTRY_COMPARE(feedbackWindows(), 1);
-    QCOMPARE(f.director.feedback(), again);
+    QCOMPARE(s.f.director.feedback(), again);
     QVERIFY(again->isVisible());
 }
 
@@ -532,23 +523,17 @@ void TestFeedbackWindow::closingWhileWritingStillTellsTheOutcome() {
 void TestFeedbackWindow::closingBeforeWritingRecordsNothing() {
     if (!test::FrozenFiles::available())
         QSKIP("the fault shim is not preloaded");
-    test::WindowFixture f;
-    prepare(f);
-    const QString feedbackFile = f.state.settings.FeedbackFile;
-    Form5* window = f.director.showFeedback();
-    window->controls().Text1->setPlainText(u"Never mind"_s);
-    test::FrozenFiles frozen(feedbackFile, f.path(u"share-frozen"_s));
-    frozen.freeze();
-    window->controls().Command1->click();
-    QTRY_COMPARE(test::FrozenFiles::waiting(), 1);
-    window->controls().Command3->click();
+    FrozenFeedback s(false);
+    s.frozen.freeze();
+    s.submitFrozen(u"Never mind"_s);
+    s.window->controls().Command3->click();
     QTRY_COMPARE(feedbackWindows(), 0);
 
-    frozen.thaw();
+    s.frozen.thaw();
     QTRY_VERIFY(fileWorkersIdle());
     QCoreApplication::processEvents();
-    QVERIFY(f.dialogs.messages.isEmpty());
-    QCOMPARE(QDir(f.path(u"comments"_s)).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+    QVERIFY(s.f.dialogs.messages.isEmpty());
+    QCOMPARE(QDir(s.f.path(u"comments"_s)).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
              QStringList());
 }
 
@@ -556,27 +541,23 @@ void TestFeedbackWindow::closingBeforeWritingRecordsNothing() {
 void TestFeedbackWindow::viewOfAFrozenFileSaysItIsNotAnswering() {
     if (!test::FrozenFiles::available())
         QSKIP("the fault shim is not preloaded");
-    test::WindowFixture f;
-    prepare(f, true);
-    const QString feedbackFile = test::writeFile(f.state.settings.FeedbackFile, kEarlier);
-    Form5* window = f.director.showFeedback();
-    window->setWait(std::chrono::milliseconds(300));
-    test::FrozenFiles frozen(feedbackFile, f.path(u"share-frozen"_s));
-    frozen.freeze();
-    window->controls().Command4->click();
-    QVERIFY(!window->controls().Command4->isEnabled());
-    QCOMPARE(window->cursor().shape(), Qt::WaitCursor);
-    QTRY_COMPARE(f.dialogs.messages,
-                 QStringList{u"Can't open "_s + feedbackFile + u" for viewing - it is not answering"_s});
+    FrozenFeedback s(true, true);
+    s.window->setWait(std::chrono::milliseconds(300));
+    s.frozen.freeze();
+    s.window->controls().Command4->click();
+    QVERIFY(!s.window->controls().Command4->isEnabled());
+    QCOMPARE(s.window->cursor().shape(), Qt::WaitCursor);
+    QTRY_COMPARE(s.f.dialogs.messages,
+                 QStringList{u"Can't open "_s + s.file + u" for viewing - it is not answering"_s});
     QCOMPARE(test::FrozenFiles::waiting(), 1);
-    QVERIFY(window->controls().Command4->isEnabled());
-    QVERIFY(pointerIsDefault(window));
+    QVERIFY(s.window->controls().Command4->isEnabled());
+    QVERIFY(pointerIsDefault(s.window));
 
-    frozen.thaw();
+    s.frozen.thaw();
     QTRY_VERIFY(fileWorkersIdle());
     QCoreApplication::processEvents();
-    QVERIFY(!f.director.articleText());
-    QCOMPARE(f.dialogs.messages.size(), 1);
+    QVERIFY(!s.f.director.articleText());
+    QCOMPARE(s.f.dialogs.messages.size(), 1);
 }
 
 QTEST_MAIN(TestFeedbackWindow)

@@ -2,6 +2,7 @@
 
 #include "platform/AbandonPoint.h"
 #include "platform/FileWork.h"
+#include "windows/WindowMessages.h"
 
 #include <QFutureWatcher>
 #include <QObject>
@@ -20,7 +21,8 @@ namespace pbk {
 // - abandoned(): the bound passed before the work began to write, and now it never will (work that only
 //   reads never begins to write, so its bound always ends here; what it finds later is not heard);
 // - overdue(), and later done(outcome) whenever the work ends: the bound passed after it began to write.
-// It goes once it has said its last; going early, it abandons a write that has not begun.
+// Each report waits while one of the window's boxes is open (see WindowMessages). It goes once it has said
+// its last; going early, it abandons a write that has not begun.
 template <typename Outcome> class BoundedWork : public QObject {
 public:
     struct Reports {
@@ -32,8 +34,10 @@ public:
     // Starts work(AbandonPoint&) on a file worker. The worker holds the point and what work holds, never
     // this object, so that a worker stuck in a frozen share holds up nothing here.
     template <typename Work>
-    BoundedWork(QObject* parent, std::chrono::milliseconds bound, Work work, Reports reports)
+    BoundedWork(QObject* parent, WindowMessages& messages, std::chrono::milliseconds bound, Work work,
+                Reports reports)
         : QObject(parent)
+        , m_messages(messages)
         , m_reports(std::move(reports)) {
         m_deadline.setSingleShot(true);
         m_deadline.setTimerType(Qt::PreciseTimer);
@@ -71,21 +75,21 @@ private:
             return;
         if (m_point->abandon()) {
             end();
-            m_reports.abandoned();
+            m_messages.whenFree(m_reports.abandoned);
             return;
         }
         m_stage = Stage::Overdue;
-        m_reports.overdue();
+        m_messages.whenFree(m_reports.overdue);
     }
 
     void finished() {
         if (m_stage == Stage::Over)
             return;
         end();
-        m_reports.done(m_watcher.result());
+        // The report may run after this has gone: it holds its own copies.
+        m_messages.whenFree([done = m_reports.done, outcome = m_watcher.result()] { done(outcome); });
     }
 
-    // Deleted only once control is back in the event loop that runs now, so a report may still show a box.
     void end() {
         m_stage = Stage::Over;
         m_deadline.stop();
@@ -93,6 +97,7 @@ private:
     }
 
     std::shared_ptr<AbandonPoint> m_point = std::make_shared<AbandonPoint>();
+    WindowMessages& m_messages;
     Reports m_reports;
     QTimer m_deadline;
     QFutureWatcher<Outcome> m_watcher;

@@ -147,7 +147,7 @@ void Form4::update() {
     const TextEncoding encoding = m_encoding;
     const std::optional<FileIdentity> loaded = m_loaded;
     m_update = new BoundedWork<UpdateRun>(
-        this, m_updateWait,
+        this, m_messages, m_updateWait,
         [directory, file, text, fullName, now, encoding, loaded](AbandonPoint& point) {
             UpdateRun run;
             const NativePath target = nativePath(directory, file);
@@ -164,25 +164,19 @@ void Form4::update() {
                           removedSinceRead(target);
             return run;
         },
-        {.done =
-             [this, shownPath, directory, file](const UpdateRun& run) {
-                 m_messages.whenFree([=, this] { updated(shownPath, directory, file, run); });
-             },
+        {.done = [this, shownPath, directory,
+                  file](const UpdateRun& run) { updated(shownPath, directory, file, run); },
          .abandoned =
              [this, file] {
-                 m_messages.whenFree([this, file] {
-                     m_update = nullptr;
-                     showUpdating();
-                     m_messages.say(u"Can't open the file "_s + file + u" for update"_s);
-                 });
+                 m_update = nullptr;
+                 showUpdating();
+                 m_messages.say(u"Can't open the file "_s + file + u" for update"_s);
              },
          .overdue =
              [this, file] {
-                 m_messages.whenFree([this, file] {
-                     showUpdating();
-                     m_messages.say(u"File "_s + file +
-                                    u" is not answering - you will be told whether it has been updated"_s);
-                 });
+                 showUpdating();
+                 m_messages.say(u"File "_s + file +
+                                u" is not answering - you will be told whether it has been updated"_s);
              }});
     showUpdating();
 }

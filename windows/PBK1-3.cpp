@@ -81,31 +81,22 @@ void Form5::submit() {
     const QString name = m_state.UserFullName;
     // Whatever goes wrong leaves nothing in the file, and the comment stays in the box for another try.
     m_record = new BoundedWork<AppendOutcome>(
-        this, m_wait,
+        this, m_messages, m_wait,
         [file, recordedAt, name, comment](AbandonPoint& point) {
             return recordFeedback(file, recordedAt, name, comment, &point);
         },
-        {.done =
-             [this](const AppendOutcome& outcome) {
-                 m_messages.whenFree([this, outcome] { recorded(outcome); });
-             },
+        {.done = [this](const AppendOutcome& outcome) { recorded(outcome); },
          .abandoned =
              [this] {
-                 m_messages.whenFree([this] {
-                     m_record = nullptr;
-                     showPending();
-                     AppendOutcome abandoned;
-                     abandoned.result = AppendOutcome::Abandoned;
-                     m_messages.say(feedbackOutcomeMessage(abandoned));
-                 });
+                 AppendOutcome abandoned;
+                 abandoned.result = AppendOutcome::Abandoned;
+                 recorded(abandoned);
              },
          .overdue =
              [this] {
-                 m_messages.whenFree([this] {
-                     showPending();
-                     m_messages.say(
-                         u"The feedback file is not answering - you will be told whether your comment was recorded"_s);
-                 });
+                 showPending();
+                 m_messages.say(
+                     u"The feedback file is not answering - you will be told whether your comment was recorded"_s);
              }});
     showPending();
 }
@@ -125,23 +116,18 @@ void Form5::view() {
         return;
     const QString path = m_state.settings.FeedbackFile;
     m_viewCheck = new BoundedWork<ViewCheck>(
-        this, m_wait,
+        this, m_messages, m_wait,
         [path](AbandonPoint&) {
             ViewCheck check;
             check.readable = canOpenForReading(path, &check.error);
             return check;
         },
-        {.done =
-             [this, path](const ViewCheck& check) {
-                 m_messages.whenFree([this, path, check] { viewChecked(path, check); });
-             },
+        {.done = [this, path](const ViewCheck& check) { viewChecked(path, check); },
          .abandoned =
              [this, path] {
-                 m_messages.whenFree([this, path] {
-                     m_viewCheck = nullptr;
-                     showPending();
-                     m_messages.say(u"Can't open "_s + path + u" for viewing - it is not answering"_s);
-                 });
+                 ViewCheck check;
+                 check.error = u"- it is not answering"_s;
+                 viewChecked(path, check);
              },
          .overdue = {}});
     showPending();
