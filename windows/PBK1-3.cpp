@@ -160,6 +160,7 @@ void Form5::showPending() {
 void Form5::closeEvent(QCloseEvent* event) {
     if (m_viewCheck)
         m_viewCheck->abandonNow();
+    m_viewCheck = nullptr;
     // A record not yet begun is dropped with the comment, as Cancel drops it. One being written goes on: the
     // window goes from the screen but stays until it has said whether the comment was recorded.
     if (m_record && !m_record->abandonNow()) {
