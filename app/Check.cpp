@@ -11,6 +11,7 @@
 #include <QSysInfo>
 
 #include <cstdio>
+#include <unistd.h>
 #include <utility>
 
 using namespace Qt::StringLiterals;
@@ -57,7 +58,8 @@ int runCheck(bool json, const QString& programDirectory, const Environment& envi
     input.helpViewer = settings.HelpViewer;
     input.now = QDateTime::currentDateTime();
 
-    const QList<Finding> findings = checkSite(input, mounts, gvfsDirectory(environment));
+    bool leftRunning = false;
+    const QList<Finding> findings = checkSite(input, mounts, gvfsDirectory(environment), &leftRunning);
     QByteArray output;
     if (json) {
         output =
@@ -72,6 +74,10 @@ int runCheck(bool json, const QString& programDirectory, const Environment& envi
     }
     (void)std::fwrite(output.constData(), 1, std::size_t(output.size()), stdout); // nowhere to report it
     (void)std::fflush(stdout);
+    // A check still waits on a share that does not answer: the process ends here, without the exit
+    // handlers, which would otherwise run while that thread may wake and use what they take down.
+    if (leftRunning)
+        ::_exit(checkExitStatus(findings));
     return checkExitStatus(findings);
 }
 

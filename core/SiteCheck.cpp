@@ -2,6 +2,7 @@
 
 #include "core/ArticleRows.h"
 #include "core/RecentFiles.h"
+#include "core/WhileAnswering.h"
 #include "platform/DateFormat.h"
 #include "platform/FileSystem.h"
 #include "platform/LineReader.h"
@@ -16,6 +17,9 @@
 #include <QJsonObject>
 
 #include <cmath>
+#include <functional>
+#include <memory>
+#include <mutex>
 #include <unistd.h>
 
 using namespace Qt::StringLiterals;
@@ -86,6 +90,18 @@ Resolved resolveSetting(const CheckedSetting& setting, const MountTable& mounts,
     return {NativePath::fromConfiguredDirectory(configured), {}, {}};
 }
 
+// Where a setting leads as written, before its names are found in any letter case: the share's folder
+// that a status look-up reaches while the setting's own look-ups are under way.
+QString writtenPath(const CheckedSetting& setting, const MountTable& mounts, const QString& gvfsDirectory) {
+    QString path = setting.configured;
+    if (const std::optional<NetworkPath> network = NetworkPath::parse(path))
+        return network->share.isEmpty() ? QString() : mounts.resolve(*network, gvfsDirectory).nativePath;
+    path.replace(u'\\', u'/');
+    if (hasDriveLetter(path))
+        path = u"/mnt/"_s + path.at(0).toLower() + u'/' + path.mid(2);
+    return path.isEmpty() ? u"/"_s : path;
+}
+
 class Checker {
 public:
     Checker(const SiteCheckInput& input, const MountTable& mounts, const QString& gvfsDirectory)
@@ -102,17 +118,72 @@ public:
         add(u"PBKADMIN"_s, u"access"_s, CheckStatus::Ok,
             m_input.administrator ? u"yes: this user updates articles"_s : u"not set: this user reads only"_s,
             m_input.administrator);
-        for (const CheckedSetting& setting : m_input.paths)
-            checkSetting(setting);
+        checkSettings();
         checkHelpViewer();
         checkPrinter();
         return m_findings;
     }
 
+    // Whether a setting's checks are still waiting on a share that does not answer.
+    bool leftRunning() const { return m_leftRunning; }
+
 private:
     void add(const QString& subject, const QString& check, CheckStatus status, const QString& detail,
              const QJsonValue& value = {}) {
         m_findings.append({subject, check, status, detail, value});
+        if (m_added)
+            m_added(m_findings.last());
+    }
+
+    // One setting's checks, on a thread of their own: what they found so far, shared with the thread,
+    // which may outlive the check waiting on a frozen share.
+    struct SettingRun {
+        SiteCheckInput input;
+        MountTable mounts;
+        QString gvfsDirectory;
+        CheckedSetting setting;
+        std::mutex mutex;
+        QList<Finding> findings;
+    };
+
+    void checkSettings() {
+        QList<std::shared_ptr<SettingRun>> runs;
+        QList<std::function<void(TaskProgress&)>> tasks;
+        for (const CheckedSetting& setting : m_input.paths) {
+            auto run = std::make_shared<SettingRun>();
+            run->input = m_input;
+            run->mounts = m_mounts;
+            run->gvfsDirectory = m_gvfsDirectory;
+            run->setting = setting;
+            runs.append(run);
+            tasks.append([run](TaskProgress& progress) {
+                progress.workOn(writtenPath(run->setting, run->mounts, run->gvfsDirectory));
+                Checker checker(run->input, run->mounts, run->gvfsDirectory);
+                checker.m_added = [&run, &progress](const Finding& finding) {
+                    {
+                        const std::lock_guard lock(run->mutex);
+                        run->findings.append(finding);
+                    }
+                    if (finding.check == u"path"_s && finding.status == CheckStatus::Ok)
+                        progress.workOn(finding.value.toString());
+                    progress.step();
+                };
+                checker.checkSetting(run->setting);
+            });
+        }
+        const QList<bool> ended = runWhileAnswering(tasks, kCheckAnswerBound);
+        for (qsizetype i = 0; i < runs.size(); ++i) {
+            const std::lock_guard lock(runs[i]->mutex);
+            m_findings += runs[i]->findings;
+            if (ended[i])
+                continue;
+            m_leftRunning = true;
+            const CheckedSetting& setting = runs[i]->setting;
+            add(setting.key, u"answer"_s, failureWeight(setting.use),
+                u"not answering: its file server gave no answer for %1 s; the rest was not checked"_s.arg(
+                    2 * kCheckAnswerBound.count() / 1000),
+                false);
+        }
     }
 
     void checkSetting(const CheckedSetting& setting) {
@@ -459,6 +530,9 @@ private:
     const MountTable& m_mounts;
     const QString m_gvfsDirectory;
     QList<Finding> m_findings;
+    // Told of each finding as it is added: a setting's run reports its steps through it.
+    std::function<void(const Finding&)> m_added;
+    bool m_leftRunning = false;
 };
 
 CheckStatus overall(const QList<Finding>& findings) {
@@ -487,9 +561,13 @@ QString statusText(CheckStatus status) {
     return u"fails"_s;
 }
 
-QList<Finding> checkSite(const SiteCheckInput& input, const MountTable& mounts,
-                         const QString& gvfsDirectory) {
-    return Checker(input, mounts, gvfsDirectory).run();
+QList<Finding> checkSite(const SiteCheckInput& input, const MountTable& mounts, const QString& gvfsDirectory,
+                         bool* leftRunning) {
+    Checker checker(input, mounts, gvfsDirectory);
+    QList<Finding> findings = checker.run();
+    if (leftRunning)
+        *leftRunning = checker.leftRunning();
+    return findings;
 }
 
 int checkExitStatus(const QList<Finding>& findings) {

@@ -9,6 +9,8 @@
 #include <QList>
 #include <QString>
 
+#include <chrono>
+
 namespace pbk {
 
 // The site administrator's check of one workstation ("pelbrook --check"): for every path setting where it
@@ -64,8 +66,17 @@ QString isoMoment(const QDateTime& moment);
 // "ok", "warning" or "fails".
 QString statusText(CheckStatus status);
 
-// Checks every setting where mounts and gvfsDirectory resolve it.
-QList<Finding> checkSite(const SiteCheckInput& input, const MountTable& mounts, const QString& gvfsDirectory);
+// How long a setting's checks may go without an answer from its share, and then a status look-up of its
+// path, before the setting is reported "not answering": well within a share client's own time-out per call
+// (10 seconds and more), so a check never waits for that, and long enough for a loaded server to answer
+// one request. A share that answers slowly (a listing of thousands) is waited for as long as it takes.
+inline constexpr std::chrono::milliseconds kCheckAnswerBound{2000};
+
+// Checks every setting where mounts and gvfsDirectory resolve it, the settings side by side, each within
+// kCheckAnswerBound (see core/WhileAnswering.h). leftRunning, when given, is set when a setting's checks
+// are still waiting on a share that does not answer: the caller ends without waiting for them.
+QList<Finding> checkSite(const SiteCheckInput& input, const MountTable& mounts, const QString& gvfsDirectory,
+                         bool* leftRunning = nullptr);
 
 // 0 when every service of the main window is available (no finding fails), 1 when one is not.
 int checkExitStatus(const QList<Finding>& findings);

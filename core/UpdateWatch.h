@@ -5,6 +5,8 @@
 #include <QDateTime>
 #include <QString>
 
+#include <optional>
+
 namespace pbk {
 
 // The main window's caption: "Pelbrook dd-mmm/hh:mm".
@@ -31,16 +33,26 @@ public:
     virtual void alert(const QString& text) = 0;
     // The Today's News stamp just announced and stored, for the latest-news line.
     virtual void newsAnnounced(const QString& stamp) = 0;
+    // The Today's News file has not answered the lookup within its bound (false), or has answered again
+    // after that (true).
+    virtual void newsAnswering(bool answering) = 0;
 };
 
 // The update watch, driven by a once-a-minute tick: every scanPeriod ticks it compares the Today's News
 // stamp with the one last announced and, for an administrator, the feedback file's stamp with the one last
-// seen, and announces each change once. The stamps are looked up by the lookup (off the user-interface
-// thread, where it is threaded); the comparing and announcing happen when its answer arrives.
+// seen, and announces each change once. The stamps are looked up by the lookup, each file on its own (off
+// the user-interface thread, where it is threaded); the comparing and announcing happen when an answer
+// arrives, the news before the feedback file asked with it.
+//
+// A share that does not answer: a file whose look is still out when a scan falls due is not asked again
+// (looks never pile up behind a frozen share, and one file's share never holds up the other's); a news
+// look that has not answered within the lookup's bound is reported (newsAnswering(false)) until its
+// answer comes. A late answer is compared as any other, so what is announced is what the file is once
+// its share answers again; a stamp that cannot be read is no news.
 class UpdateWatch {
 public:
     // latestNewsStamp is the program's shared stamp of the Today's News file as last announced; the watch
-    // reads it at each scan and replaces it once a change has been announced.
+    // reads it at each comparison and replaces it once a change has been announced.
     UpdateWatch(QString& latestNewsStamp, StampLookup& lookup)
         : m_latestNewsStamp(latestNewsStamp)
         , m_lookup(lookup) {}
@@ -52,17 +64,26 @@ public:
     QString feedbackStamp() const { return m_feedbackStamp; }
 
 private:
-    void scan(const WatchedFiles& files, const WatchedStamps& stamps, UpdateAlerts& alerts);
+    // One watched file's look.
+    struct Look {
+        bool out = false;              // asked, not yet answered
+        bool late = false;             // out past the lookup's bound
+        std::optional<QString> answer; // answered, not yet compared
+    };
+
+    void ask(Look& look, const QString& file, UpdateAlerts& alerts);
+    void compareAnswers(UpdateAlerts& alerts);
+    void compareNews(const QString& news, UpdateAlerts& alerts);
+    void compareFeedback(const QString& feedback, UpdateAlerts& alerts);
 
     QString& m_latestNewsStamp;
     StampLookup& m_lookup;
     qint64 m_scanTicks = 0;
     QString m_feedbackStamp;
-    // True while a scan runs, which includes the time its message boxes are open.
-    bool m_scanning = false;
-    // True from asking the lookup until its answer: a scan due meanwhile (a share that hangs) is passed
-    // over rather than queued behind it.
-    bool m_looking = false;
+    Look m_news;
+    Look m_feedback;
+    // True while answers are compared, which includes the time their message boxes are open.
+    bool m_comparing = false;
 };
 
 } // namespace pbk

@@ -1,7 +1,6 @@
 #include "platform/HelpViewer.h"
 
 #include "platform/Fd.h"
-#include "platform/Paths.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -72,7 +71,7 @@ bool ProgramHelpViewer::open(const QString& viewer, const QString& helpFile,
     const QString program = viewer.contains(u'/') ? viewer : QStandardPaths::findExecutable(viewer);
     if (program.isEmpty())
         return false;
-    QString file = localPath(helpFile);
+    QString file = helpFile;
     // The viewer starts in this program's working directory, so the absolute path names the same file.
     if (file.startsWith(u'-'))
         file = QDir::current().absoluteFilePath(file);

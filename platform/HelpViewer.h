@@ -13,8 +13,9 @@ namespace pbk {
 class HelpViewer {
 public:
     virtual ~HelpViewer() = default;
-    // Starts the program viewer on helpFile without waiting for it; false when it cannot be started. When
-    // it starts but soon ends in failure, failedLater is called from the event loop.
+    // Starts the program viewer on helpFile, a path as this workstation names it (localPath(), looked up
+    // on a file worker), without waiting for it; false when it cannot be started. When it starts but soon
+    // ends in failure, failedLater is called from the event loop.
     virtual bool open(const QString& viewer, const QString& helpFile, std::function<void()> failedLater) = 0;
 };
 

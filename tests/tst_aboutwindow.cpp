@@ -1,5 +1,6 @@
 #include "platform/Twips.h"
 #include "support/DrawnLayouts.h"
+#include "support/FrozenShare.h"
 #include "support/TestFiles.h"
 #include "support/WindowFixture.h"
 #include "windows/PBK1-4.h"
@@ -29,6 +30,7 @@ private slots:
     void showsTheScanPeriod();
     void isAFixedDialogWithContinue();
     void scrollsATextLongerThanItsLabel();
+    void answersWhileItsShareIsFrozen();
 };
 
 void TestAboutWindow::cleanup() {
@@ -53,7 +55,10 @@ void TestAboutWindow::showsTheInformationText() {
     QFETCH(QString, expected);
     test::WindowFixture f;
     f.state.settings.AboutFile = test::writeFile(f.path(u"pbkread.me"_s), content);
-    const Form6Definition& ui = f.director.showAbout()->controls();
+    Form6* window = f.director.showAbout();
+    const Form6Definition& ui = window->controls();
+    QCOMPARE(ui.Label2->text(), u"Reading\u2026"_s);
+    QTRY_VERIFY(!window->reading());
     QCOMPARE(ui.Label2->text(), expected);
     QCOMPARE(ui.Label2->textFormat(), Qt::PlainText);
     QCOMPARE(ui.Label1->text(), u"Pelbrook"_s);
@@ -85,8 +90,9 @@ void TestAboutWindow::showsTheScanPeriod() {
         f.state.settings.AboutFile = aboutFile;
     f.state.settings.ScanPeriod = period;
     const Form6Definition& ui = f.director.showAbout()->controls();
+    // The scan period is there from the start; the information text once the file has been tried.
     QCOMPARE(ui.Label7->text(), scanLine);
-    QCOMPARE(ui.Label2->text(), kNoFile);
+    QTRY_COMPARE(ui.Label2->text(), kNoFile);
     QVERIFY(f.dialogs.messages.isEmpty());
     f.director.about()->close();
 }
@@ -132,6 +138,7 @@ void TestAboutWindow::scrollsATextLongerThanItsLabel() {
     Form6* form = f.director.showAbout();
     QVERIFY(QTest::qWaitForWindowExposed(form));
     const Form6Definition& ui = form->controls();
+    QTRY_VERIFY(!form->reading());
     QCOMPARE(ui.Label2Area->geometry(), test::drawnRect(form, u"Form6 Label2Area"));
     QTRY_VERIFY(ui.Label2Area->verticalScrollBar()->maximum() > 0);
     QTRY_VERIFY(ui.Label2Area->horizontalScrollBar()->maximum() > 0);
@@ -140,6 +147,38 @@ void TestAboutWindow::scrollsATextLongerThanItsLabel() {
     const int bottom = ui.Label2->mapTo(ui.Label2Area->viewport(), QPoint(0, ui.Label2->height())).y();
     QCOMPARE(bottom, ui.Label2Area->viewport()->height());
     form->close();
+}
+
+// The information file on a share that stops answering: the window is there at once with its scan period,
+// says that it is reading, answers (Continue closes it) and shows the text once the share answers.
+void TestAboutWindow::answersWhileItsShareIsFrozen() {
+    if (!test::FrozenShare::available())
+        QSKIP("the fault shim is not preloaded");
+    test::WindowFixture f;
+    f.state.settings.AboutFile =
+        test::writeFile(f.path(u"fileserver/news/pbkread.me"_s), "Pelbrook help\r\nCall x4222\r\n");
+    test::FrozenShare share(f.path(u"fileserver"_s), f.path(u"frozen"_s));
+    share.freeze();
+    test::TimerProbe probe;
+    QPointer<Form6> form = f.director.showAbout();
+    QVERIFY(form->isVisible());
+    QCOMPARE(form->controls().Label7->text(), u"News update scan period (mins):  5"_s);
+    QTRY_VERIFY(test::FrozenShare::waiting() > 0);
+    const int ticksAtFreeze = probe.ticks();
+    QTRY_VERIFY(probe.ticks() > ticksAtFreeze + 5);
+    QCOMPARE(form->controls().Label2->text(), u"Reading\u2026"_s);
+    share.thaw();
+    QTRY_COMPARE(form->controls().Label2->text(), u"Pelbrook help\r\nCall x4222\r\n"_s);
+
+    // Opened again and closed while its read waits: it goes at once.
+    form->controls().Command1->click();
+    QTRY_VERIFY(!form);
+    share.freeze();
+    form = f.director.showAbout();
+    QTRY_VERIFY(test::FrozenShare::waiting() > 0);
+    form->controls().Command1->click();
+    QTRY_VERIFY(!form);
+    QVERIFY(!f.director.about());
 }
 
 QTEST_MAIN(TestAboutWindow)

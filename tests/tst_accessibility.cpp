@@ -281,7 +281,7 @@ void TestAccessibility::theInformationTextIsNamedWithoutLineEnds() {
     QVERIFY(QTest::qWaitForWindowExposed(about));
     QAccessibleInterface* text = QAccessible::queryAccessibleInterface(about->controls().Label2);
     QCOMPARE(text->role(), QAccessible::StaticText);
-    QCOMPARE(text->text(QAccessible::Name), u"Pelbrook 1.4 Support desk: x4357 Open 08:00-18:00"_s);
+    QTRY_COMPARE(text->text(QAccessible::Name), u"Pelbrook 1.4 Support desk: x4357 Open 08:00-18:00"_s);
     f.director.closeAll();
 }
 

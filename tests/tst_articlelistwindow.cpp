@@ -3,6 +3,7 @@
 #include "platform/Paths.h"
 #include "support/ArticleLists.h"
 #include "support/DrawnLayouts.h"
+#include "support/FrozenShare.h"
 #include "support/Pdf.h"
 #include "support/TestFiles.h"
 #include "support/WindowChecks.h"
@@ -116,56 +117,6 @@ QList<int> visibleRows(const ArticleListBox* list) {
     }
     return rows;
 }
-
-// Ticks every 10 ms on the windows' thread: while the ticks keep coming, the windows answer.
-class TimerProbe {
-public:
-    TimerProbe() {
-        QObject::connect(&m_timer, &QTimer::timeout, [this] { ++m_ticks; });
-        m_timer.start(10);
-    }
-    int ticks() const { return m_ticks; }
-
-private:
-    QTimer m_timer;
-    int m_ticks = 0;
-};
-
-// How many calls into the test file system wait on its freeze now; 0 without the shim.
-int callsWaiting() {
-    static const auto waiting = reinterpret_cast<int (*)()>(::dlsym(RTLD_DEFAULT, "pbk_fault_shim_waiting"));
-    return waiting ? waiting() : 0;
-}
-
-// A folder made slow or frozen by the test file system (tests/fault_shim.cpp): every call on it waits
-// delayUs microseconds, and, while frozen, until it is thawed, as calls into a share whose server has
-// stopped answering wait. Thawed when the guard goes.
-class ShimmedFolder {
-public:
-    ShimmedFolder(const QString& folder, const QString& flag, int delayUs = 0)
-        : m_flag(flag) {
-        qputenv("PBK_TEST_SLOW_UNDER", QFile::encodeName(folder));
-        qputenv("PBK_TEST_SLOW_US", QByteArray::number(delayUs));
-        qputenv("PBK_TEST_FROZEN_WHILE", QFile::encodeName(flag));
-    }
-    ~ShimmedFolder() {
-        thaw();
-        // Every worker that waited has come back before the folder is an ordinary one again.
-        if (!QTest::qWaitFor([] { return callsWaiting() == 0 && fileWorkers().activeThreadCount() == 0; }))
-            qWarning("a file worker still waits on the test file system");
-        qunsetenv("PBK_TEST_SLOW_UNDER");
-        qunsetenv("PBK_TEST_SLOW_US");
-        qunsetenv("PBK_TEST_FROZEN_WHILE");
-    }
-    ShimmedFolder(const ShimmedFolder&) = delete;
-    ShimmedFolder& operator=(const ShimmedFolder&) = delete;
-
-    void freeze() { test::writeFile(m_flag, "frozen"); }
-    void thaw() { QFile::remove(m_flag); }
-
-private:
-    QString m_flag;
-};
 
 // The rows' places in `order`; -1 for a row it lacks.
 QList<qsizetype> placesIn(const QStringList& order, const ArticleListBox* list) {
@@ -428,6 +379,7 @@ void TestArticleListWindow::displaysTheSelectedArticle() {
     window->controls().Command1->click();
     Form4* text = m_fixture->director.articleText();
     QVERIFY(text && text->isVisible());
+    QTRY_VERIFY(!text->reading());
     QCOMPARE(text->directory(), m_news);
     QCOMPARE(text->file(), name);
     const auto shownLine = [text](int line) {
@@ -754,7 +706,7 @@ void TestArticleListWindow::rowsArriveInTheirPlacesKeepingTheSelection() {
         orderDays.insert(at, modified.date().startOfDay());
     }
 
-    const ShimmedFolder slow(m_news, m_fixture->path(u"frozen"_s), 300);
+    const test::FrozenShare slow(m_news, m_fixture->path(u"frozen"_s), 300);
     Form3* window = openNews();
     ArticleListBox* list = window->controls().List1;
     QVERIFY(window->isVisible());
@@ -813,7 +765,7 @@ void TestArticleListWindow::aFrozenFolderLeavesTheWindowAnswering() {
         QSKIP("the frozen file system is not loaded (CTest runs this test with LD_PRELOAD set)");
     manyArticles(when == u"listing"_s ? 1500 : 300);
     const QString pdf = m_fixture->printToPdf();
-    ShimmedFolder share(m_news, m_fixture->path(u"frozen"_s), when == u"listing"_s ? 200 : 0);
+    test::FrozenShare share(m_news, m_fixture->path(u"frozen"_s), when == u"listing"_s ? 200 : 0);
     if (when == u"opening"_s)
         share.freeze();
 
@@ -835,7 +787,7 @@ void TestArticleListWindow::aFrozenFolderLeavesTheWindowAnswering() {
             window->controls().Command4->click();
         }
     }
-    QTRY_VERIFY(callsWaiting() > 0);
+    QTRY_VERIFY(test::FrozenShare::waiting() > 0);
     const bool reading = when == u"opening"_s || when == u"listing"_s;
     QCOMPARE(window->isReading(), reading);
     if (reading)
@@ -843,7 +795,7 @@ void TestArticleListWindow::aFrozenFolderLeavesTheWindowAnswering() {
     if (reading || when == u"printing"_s)
         QCOMPARE(window->cursor().shape(), Qt::WaitCursor);
 
-    const TimerProbe probe;
+    const test::TimerProbe probe;
     QTRY_VERIFY(probe.ticks() >= 10);
     if (list->count() > 20) {
         list->setFocus();
@@ -853,7 +805,7 @@ void TestArticleListWindow::aFrozenFolderLeavesTheWindowAnswering() {
         list->scrollToBottom();
         QVERIFY(list->verticalScrollBar()->value() > 0);
     }
-    QVERIFY(callsWaiting() > 0);
+    QVERIFY(test::FrozenShare::waiting() > 0);
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_C, Qt::AltModifier);
     QTRY_VERIFY(!m_fixture->director.articleList());
     QVERIFY(test::noWindowLeft());
@@ -861,7 +813,7 @@ void TestArticleListWindow::aFrozenFolderLeavesTheWindowAnswering() {
     QTRY_VERIFY(probe.ticks() >= ticksClosed + 5);
 
     share.thaw();
-    QTRY_COMPARE(callsWaiting(), 0);
+    QTRY_COMPARE(test::FrozenShare::waiting(), 0);
     QTRY_COMPARE(fileWorkers().activeThreadCount(), 0);
     QCoreApplication::processEvents();
     QCOMPARE(m_fixture->dialogs.messages, QStringList());
@@ -876,7 +828,7 @@ void TestArticleListWindow::allArticlesAbandonsTheListingBeingRead() {
     for (int i = 0; i < 600; ++i)
         article(u"circular %1 to every department.txt"_s.arg(i, 3, 10, QChar(u'0')), "Circular\r\n",
                 i % 2 == 0 ? 1 + i % 25 : 40 + i % 25);
-    const ShimmedFolder slow(m_news, m_fixture->path(u"frozen"_s), 300);
+    const test::FrozenShare slow(m_news, m_fixture->path(u"frozen"_s), 300);
     Form3* window = openNews();
     QTRY_VERIFY(window->controls().List1->count() > 0);
     QVERIFY(window->isReading());

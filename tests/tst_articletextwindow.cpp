@@ -2,7 +2,7 @@
 #include "platform/Paths.h"
 #include "support/ChildProcess.h"
 #include "support/DrawnLayouts.h"
-#include "support/FrozenFiles.h"
+#include "support/FrozenShare.h"
 #include "support/Pdf.h"
 #include "support/TestFiles.h"
 #include "support/WindowChecks.h"
@@ -10,6 +10,7 @@
 #include "windows/PBK1-2-1.h"
 
 #include <QApplication>
+#include <QPointer>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTest>
@@ -78,6 +79,11 @@ private slots:
     void failedOpenShowsTheErrorLine_data();
     void failedOpenShowsTheErrorLine();
     void anotherFileIsReadAfresh();
+    void opensAtOnceAndSaysItIsReading();
+    void answersWhileItsShareIsFrozen_data();
+    void answersWhileItsShareIsFrozen();
+    void printsFromAShareThatStopsAnswering_data();
+    void printsFromAShareThatStopsAnswering();
     void printsTheStoredFileUncut();
     void printFailuresAreReported_data();
     void printFailuresAreReported();
@@ -100,7 +106,16 @@ private slots:
     void closingWhileUpdatingStillTellsTheOutcome();
 
 private:
-    Form4* open(const QString& file) { return m_fixture->director.showArticleText(m_news, file); }
+    // The window showing the file, once its text stands (a file of 16 MiB takes a while in a debug build).
+    static Form4* shown(Form4* window) {
+        if (!QTest::qWaitFor([window] { return !window->reading(); }, 60000))
+            qWarning("the article text window is still reading its file");
+        return window;
+    }
+    Form4* open(const QString& file) { return shown(m_fixture->director.showArticleText(m_news, file)); }
+    Form4* openPath(const QString& path) {
+        return shown(m_fixture->director.showArticleText(QString(), path));
+    }
 
     std::unique_ptr<test::WindowFixture> m_fixture;
     QString m_news;
@@ -174,8 +189,8 @@ void TestArticleTextWindow::showsThePathLineAndTheFile() {
     if (backslashes)
         directory.replace(u'/', u'\\');
     const QString path = directory + (backslashes ? u"\\"_s : u"/"_s) + u"NEWS1.TXT"_s;
-    Form4* window = wholePath ? m_fixture->director.showArticleText(QString(), path)
-                              : m_fixture->director.showArticleText(directory, u"NEWS1.TXT"_s);
+    Form4* window = shown(wholePath ? m_fixture->director.showArticleText(QString(), path)
+                                    : m_fixture->director.showArticleText(directory, u"NEWS1.TXT"_s));
     QCOMPARE(shownText(window), path + u"\r\n"_s + QString::fromLatin1(kArticle));
 }
 
@@ -204,6 +219,136 @@ void TestArticleTextWindow::anotherFileIsReadAfresh() {
     QCOMPARE(shownText(window), joinPath(m_news, u"NEWS2.TXT"_s) + u"\r\nPrinters\r\n"_s);
 }
 
+// On screen at once: "Reading…" in the box, which takes no typing and gives "&Update" nothing to write
+// until the file's text stands; then the path line and the file, open to edits again.
+void TestArticleTextWindow::opensAtOnceAndSaysItIsReading() {
+    Form4* window = m_fixture->director.showArticleText(m_news, u"NEWS1.TXT"_s);
+    const Form4Definition& ui = window->controls();
+    QVERIFY(window->isVisible());
+    QCOMPARE(shownText(window), u"Reading\u2026"_s);
+    QVERIFY(ui.Text1->isReadOnly());
+    QVERIFY(!ui.Command2->isEnabled());
+    QVERIFY(ui.Command1->isEnabled());
+    QTRY_VERIFY(!window->reading());
+    QCOMPARE(shownText(window), joinPath(m_news, u"NEWS1.TXT"_s) + u"\r\n"_s + QString::fromLatin1(kArticle));
+    QVERIFY(!ui.Text1->isReadOnly());
+    QVERIFY(ui.Command2->isEnabled());
+    // Reading again for another file says so again.
+    test::writeFile(m_news + u"/NEWS2.TXT"_s, "Printers\r\n");
+    window->open(m_news, u"NEWS2.TXT"_s);
+    QCOMPARE(shownText(window), u"Reading\u2026"_s);
+    QVERIFY(!ui.Command2->isEnabled());
+    QTRY_COMPARE(shownText(window), joinPath(m_news, u"NEWS2.TXT"_s) + u"\r\nPrinters\r\n"_s);
+    QVERIFY(ui.Command2->isEnabled());
+}
+
+void TestArticleTextWindow::answersWhileItsShareIsFrozen_data() {
+    QTest::addColumn<QString>("meanwhile");
+    QTest::newRow("the share answers again: the article shows") << u"thaw"_s;
+    QTest::newRow("closed meanwhile: it goes at once") << u"close"_s;
+    QTest::newRow("another article chosen meanwhile: the first never shows") << u"another"_s;
+}
+
+// The article lies on a share that stops answering as the window opens: the window is on screen at once,
+// says that it is reading and goes on answering; what the user does meanwhile wins over the late answer.
+void TestArticleTextWindow::answersWhileItsShareIsFrozen() {
+    QFETCH(QString, meanwhile);
+    if (!test::FrozenShare::available())
+        QSKIP("the fault shim is not preloaded");
+    const QString share = m_fixture->path(u"fileserver"_s);
+    const QString articles = share + u"/news in detail"_s;
+    test::writeFile(articles + u"/Network outage – Saturday.txt"_s, kArticle);
+    test::writeFile(m_news + u"/NEWS2.TXT"_s, "Printers\r\n");
+    test::FrozenShare frozen(share, m_fixture->path(u"frozen"_s));
+    frozen.freeze();
+    test::TimerProbe probe;
+    QPointer<Form4> window =
+        m_fixture->director.showArticleText(articles, u"Network outage – Saturday.txt"_s);
+    QVERIFY(window->isVisible());
+    QTRY_VERIFY(test::FrozenShare::waiting() > 0);
+    const int ticksAtFreeze = probe.ticks();
+    QTRY_VERIFY(probe.ticks() > ticksAtFreeze + 5);
+    QCOMPARE(shownText(window), u"Reading\u2026"_s);
+    QVERIFY(!window->controls().Command2->isEnabled());
+
+    if (meanwhile == u"close"_s) {
+        window->controls().Command1->click();
+        QTRY_VERIFY(!window);
+        QVERIFY(!m_fixture->director.articleText());
+        frozen.thaw();
+        QTRY_COMPARE(test::FrozenShare::waiting(), 0);
+        return;
+    }
+    if (meanwhile == u"another"_s) {
+        QCOMPARE(m_fixture->director.showArticleText(m_news, u"NEWS2.TXT"_s), window.data());
+        const QString second = joinPath(m_news, u"NEWS2.TXT"_s) + u"\r\nPrinters\r\n"_s;
+        QTRY_COMPARE(shownText(window), second);
+        QVERIFY(test::FrozenShare::waiting() > 0);
+        frozen.thaw();
+        // Once the first read has ended and anything it sent has arrived, the box still holds the second.
+        QTRY_COMPARE(fileWorkers().activeThreadCount(), 0);
+        QCoreApplication::processEvents();
+        QVERIFY(!window->reading());
+        QCOMPARE(shownText(window), second);
+        QCOMPARE(window->file(), u"NEWS2.TXT"_s);
+        return;
+    }
+    frozen.thaw();
+    QTRY_VERIFY(!window->reading());
+    QCOMPARE(shownText(window), joinPath(articles, u"Network outage – Saturday.txt"_s) + u"\r\n"_s +
+                                    QString::fromLatin1(kArticle));
+    QVERIFY(window->controls().Command2->isEnabled());
+}
+
+void TestArticleTextWindow::printsFromAShareThatStopsAnswering_data() {
+    QTest::addColumn<bool>("closeWhileFrozen");
+    QTest::newRow("the share answers again: printed once") << false;
+    QTest::newRow("closed meanwhile: nothing printed, nothing said") << true;
+}
+
+// Print reads the file on a file worker: while the share does not answer the window answers and the
+// print waits, a second press starts no second print, and the print goes out once the share is back.
+void TestArticleTextWindow::printsFromAShareThatStopsAnswering() {
+    QFETCH(bool, closeWhileFrozen);
+    if (!test::FrozenShare::available())
+        QSKIP("the fault shim is not preloaded");
+    const QString share = m_fixture->path(u"fileserver"_s);
+    test::writeFile(share + u"/news/NEWS1.TXT"_s, kArticle);
+    const QString pdf = m_fixture->printToPdf();
+    QPointer<Form4> window = shown(m_fixture->director.showArticleText(share + u"/news"_s, u"NEWS1.TXT"_s));
+    test::FrozenShare frozen(share, m_fixture->path(u"frozen"_s));
+    frozen.freeze();
+    test::TimerProbe probe;
+    window->controls().Command3->click();
+    QTRY_VERIFY(test::FrozenShare::waiting() > 0);
+    QVERIFY(window->printing());
+    window->controls().Command3->click();
+    const int ticksAtFreeze = probe.ticks();
+    QTRY_VERIFY(probe.ticks() > ticksAtFreeze + 5);
+    QCOMPARE(test::FrozenShare::waiting(), 1);
+    QCOMPARE(m_fixture->dialogs.messages, QStringList());
+    QCOMPARE(window->cursor().shape(), Qt::WaitCursor);
+    if (closeWhileFrozen) {
+        window->controls().Command1->click();
+        QTRY_VERIFY(!window);
+        frozen.thaw();
+        QTRY_COMPARE(test::FrozenShare::waiting(), 0);
+        QVERIFY(!QFile::exists(pdf));
+        QCOMPARE(m_fixture->dialogs.messages, QStringList());
+        return;
+    }
+    frozen.thaw();
+    QTRY_COMPARE(m_fixture->dialogs.messages,
+                 QStringList{u"The text has been sent to your default printer"_s});
+    QCOMPARE(m_fixture->dialogs.pointerWasBusy, QList<bool>{false});
+    QVERIFY(!window->printing());
+    const QList<test::PdfLine> lines = test::pdfLines(pdf);
+    QCOMPARE(lines.size(), 3);
+    QCOMPARE(lines[0].text, u"File NEWS1.TXT"_s);
+    QCOMPARE(lines[1].text, u"Network outage"_s);
+    QCOMPARE(lines[2].text, u"The servers stop at 08:00."_s);
+}
+
 void TestArticleTextWindow::printsTheStoredFileUncut() {
     // Longer than the 80 characters the list's print keeps, and still within the width of an A4 page
     // between its 15 mm margins (84 characters of the fixed-pitch font); a longer line goes on over the
@@ -216,7 +361,8 @@ void TestArticleTextWindow::printsTheStoredFileUncut() {
     Form4* window = open(u"LONG.TXT"_s);
     QTest::keyClicks(window->controls().Text1, u"typed but not saved"_s);
     window->controls().Command3->click();
-    QCOMPARE(m_fixture->dialogs.messages, QStringList{u"The text has been sent to your default printer"_s});
+    QTRY_COMPARE(m_fixture->dialogs.messages,
+                 QStringList{u"The text has been sent to your default printer"_s});
     QCOMPARE(m_fixture->dialogs.pointerWasBusy, QList<bool>{false});
     const QList<test::PdfLine> lines = test::pdfLines(pdf);
     QCOMPARE(lines.size(), 6);
@@ -245,10 +391,10 @@ void TestArticleTextWindow::printFailuresAreReported() {
     QFETCH(QString, message);
     const QString pdf = toPdf ? m_fixture->printToPdf() : QString();
     // A whole path is opened as View opens the feedback file.
-    Form4* window = file.startsWith(u'/') ? m_fixture->director.showArticleText(QString(), file) : open(file);
+    Form4* window = file.startsWith(u'/') ? openPath(file) : open(file);
     window->controls().Command3->click();
-    QCOMPARE(m_fixture->dialogs.messages,
-             QStringList{message.contains(u"%1"_s) ? message.arg(m_news) : message});
+    QTRY_COMPARE(m_fixture->dialogs.messages,
+                 QStringList{message.contains(u"%1"_s) ? message.arg(m_news) : message});
     QCOMPARE(m_fixture->dialogs.pointerWasBusy, QList<bool>{false});
     if (toPdf)
         QVERIFY(!QFile::exists(pdf));
@@ -431,8 +577,7 @@ void TestArticleTextWindow::updateOfAFileRemovedSinceItWasOpened() {
     QFETCH(bool, feedbackView);
     const QString path = joinPath(m_news, u"NEWS1.TXT"_s);
     const QString named = feedbackView ? path : u"NEWS1.TXT"_s;
-    Form4* window =
-        feedbackView ? m_fixture->director.showArticleText(QString(), path) : open(u"NEWS1.TXT"_s);
+    Form4* window = feedbackView ? openPath(path) : open(u"NEWS1.TXT"_s);
     QTest::keyClicks(window->controls().Text1, u"my edit"_s);
     const QString edited = shownText(window);
     QVERIFY(QFile::remove(path));
@@ -455,9 +600,7 @@ void TestArticleTextWindow::updateKeepsWhatOthersWroteSinceTheFileWasOpened() {
     const QString path = joinPath(m_news, u"NEWS1.TXT"_s);
     // The window names the file as it was given: the name in its directory, or the whole path.
     const QString named = feedbackView ? path : u"NEWS1.TXT"_s;
-    const auto show = [&] {
-        return feedbackView ? m_fixture->director.showArticleText(QString(), path) : open(u"NEWS1.TXT"_s);
-    };
+    const auto show = [&] { return feedbackView ? openPath(path) : open(u"NEWS1.TXT"_s); };
     Form4* window = show();
     QTest::keyClicks(window->controls().Text1, u"my edit"_s);
     const QString edited = shownText(window);
@@ -515,7 +658,7 @@ void TestArticleTextWindow::updateSaysWhenItPutBackWhatAKilledOneLeft() {
 // on: the administrator is told within the wait that the file cannot be opened for update, the edited
 // text stays in the box, and once the share answers again the abandoned update writes nothing.
 void TestArticleTextWindow::updateFrozenBeforeWritingChangesNothing() {
-    if (!test::FrozenFiles::available())
+    if (!test::FrozenShare::available())
         QSKIP("the fault shim is not preloaded");
     m_fixture->state.UserFullName = u"Ann Admin"_s;
     Form4* window = open(u"NEWS1.TXT"_s);
@@ -524,13 +667,13 @@ void TestArticleTextWindow::updateFrozenBeforeWritingChangesNothing() {
     const QString edited = shownText(window);
     const QStringList names = namesIn(m_news);
     test::TimerProbe probe;
-    test::FrozenFiles frozen(m_news, m_fixture->path(u"share-frozen"_s));
+    test::FrozenShare frozen(m_news, m_fixture->path(u"share-frozen"_s));
     frozen.freeze();
 
     window->controls().Command2->click();
     QVERIFY(showsAnUpdatePending(window));
     QCOMPARE(window->cursor().shape(), Qt::WaitCursor);
-    QTRY_VERIFY(test::FrozenFiles::waiting() >= 1);
+    QTRY_VERIFY(test::FrozenShare::waiting() >= 1);
     const int ticks = probe.ticks();
     QTRY_VERIFY(probe.ticks() > ticks + 5);
     QTRY_COMPARE(m_fixture->dialogs.messages, QStringList{u"Can't open the file NEWS1.TXT for update"_s});
@@ -538,7 +681,7 @@ void TestArticleTextWindow::updateFrozenBeforeWritingChangesNothing() {
     QVERIFY(isReadyAgain(window));
     QCOMPARE(shownText(window), edited);
     // Told while the call still hangs: the window did not wait for it.
-    QVERIFY(test::FrozenFiles::waiting() >= 1);
+    QVERIFY(test::FrozenShare::waiting() >= 1);
 
     frozen.thaw();
     QTRY_VERIFY(fileWorkers().activeThreadCount() == 0);
@@ -553,7 +696,7 @@ void TestArticleTextWindow::updateFrozenBeforeWritingChangesNothing() {
 // link): the file holds its old bytes meanwhile, the administrator is told the outcome is awaited and
 // cannot update again, and once the share answers the file holds the new text, said once.
 void TestArticleTextWindow::updateFrozenWhileWritingSaysSoThenTellsTheOutcome() {
-    if (!test::FrozenFiles::available())
+    if (!test::FrozenShare::available())
         QSKIP("the fault shim is not preloaded");
     m_fixture->state.UserFullName = u"Ann Admin"_s;
     const QString path = joinPath(m_news, u"NEWS1.TXT"_s);
@@ -568,11 +711,11 @@ void TestArticleTextWindow::updateFrozenWhileWritingSaysSoThenTellsTheOutcome() 
     cursor.insertText(u"Back at 10:00.\n"_s);
     const QString edited = shownText(window);
     test::TimerProbe probe;
-    test::FrozenFiles frozen(path, m_fixture->path(u"share-frozen"_s));
+    test::FrozenShare frozen(path, m_fixture->path(u"share-frozen"_s));
     frozen.freezeAtFirstWrite();
 
     window->controls().Command2->click();
-    QTRY_COMPARE(test::FrozenFiles::waiting(), 1);
+    QTRY_COMPARE(test::FrozenShare::waiting(), 1);
     const QString notAnswering =
         u"File NEWS1.TXT is not answering - you will be told whether it has been updated"_s;
     QTRY_COMPARE(m_fixture->dialogs.messages, QStringList{notAnswering});
@@ -585,7 +728,7 @@ void TestArticleTextWindow::updateFrozenWhileWritingSaysSoThenTellsTheOutcome() 
     window->controls().Command2->click();
     const int ticks = probe.ticks();
     QTRY_VERIFY(probe.ticks() > ticks + 5);
-    QCOMPARE(test::FrozenFiles::waiting(), 1);
+    QCOMPARE(test::FrozenShare::waiting(), 1);
     QCOMPARE(m_fixture->dialogs.messages, QStringList{notAnswering});
 
     frozen.thaw();
@@ -601,16 +744,16 @@ void TestArticleTextWindow::updateFrozenWhileWritingSaysSoThenTellsTheOutcome() 
 // Closed while its update is writing, the window goes from the screen; the outcome is still said once it
 // is known, and the window goes then.
 void TestArticleTextWindow::closingWhileUpdatingStillTellsTheOutcome() {
-    if (!test::FrozenFiles::available())
+    if (!test::FrozenShare::available())
         QSKIP("the fault shim is not preloaded");
     m_fixture->state.UserFullName = u"Ann Admin"_s;
     const QString path = joinPath(m_news, u"NEWS1.TXT"_s);
     QVERIFY(linkAgain(path, m_news + u"/second.txt"_s));
     Form4* window = open(u"NEWS1.TXT"_s);
-    test::FrozenFiles frozen(path, m_fixture->path(u"share-frozen"_s));
+    test::FrozenShare frozen(path, m_fixture->path(u"share-frozen"_s));
     frozen.freezeAtFirstWrite();
     window->controls().Command2->click();
-    QTRY_COMPARE(test::FrozenFiles::waiting(), 1);
+    QTRY_COMPARE(test::FrozenShare::waiting(), 1);
 
     window->controls().Command1->click();
     QTRY_VERIFY(!m_fixture->director.articleText());

@@ -390,6 +390,7 @@ void TestFaqWindow::opensTheFileEachRowWasListedFrom() {
         form->controls().List1->setCurrentRow(i);
         form->controls().Command1->click();
         QVERIFY(f.director.articleText());
+        QTRY_VERIFY(!f.director.articleText()->reading());
         QCOMPARE(f.director.articleText()->file(), expected[i]);
         QVERIFY2(f.director.articleText()->controls().Text1->toPlainText().contains(
                      rowsOf(form)[i].section(u" ("_s, 0, 0)),

@@ -1,5 +1,5 @@
 #include "support/DrawnLayouts.h"
-#include "support/FrozenFiles.h"
+#include "support/FrozenShare.h"
 #include "support/TestFiles.h"
 #include "support/WindowFixture.h"
 
@@ -332,12 +332,13 @@ void TestFeedbackWindow::strayByteKeepsTheRecordsUtf8() {
     f.director.showFeedback()->controls().Command4->click();
     QTRY_VERIFY(f.director.articleText());
     QCOMPARE(f.dialogs.messages, QStringList());
-    const auto lines = [&] { return f.director.articleText()->controls().Text1->toPlainText().split(u'\n'); };
-    QTRY_COMPARE(lines().mid(1, 6),
-                 (QStringList{u"Feedback recorded at: 04-Mar-96 09:15:00"_s, u"Submitted by: Zoë Brown"_s,
-                              u"The café is closed"_s, QString::fromLatin1(kSeparator.chopped(2)),
-                              u"\uFFFD"_s, u"Feedback recorded at: 05-Mar-96 14:07:31"_s}));
-    QCOMPARE(lines().at(8), u"Łódź office"_s);
+    QTRY_VERIFY(!f.director.articleText()->reading());
+    const QStringList lines = f.director.articleText()->controls().Text1->toPlainText().split(u'\n');
+    QCOMPARE(lines.mid(1, 6),
+             (QStringList{u"Feedback recorded at: 04-Mar-96 09:15:00"_s, u"Submitted by: Zoë Brown"_s,
+                          u"The café is closed"_s, QString::fromLatin1(kSeparator.chopped(2)), u"\uFFFD"_s,
+                          u"Feedback recorded at: 05-Mar-96 14:07:31"_s}));
+    QCOMPARE(lines.at(8), u"Łódź office"_s);
 }
 
 void TestFeedbackWindow::viewOpensTheFeedbackFile_data() {
@@ -383,7 +384,7 @@ struct FrozenFeedback {
     void submitFrozen(const QString& comment) {
         window->controls().Text1->setPlainText(comment);
         window->controls().Command1->click();
-        QTRY_COMPARE(test::FrozenFiles::waiting(), 1);
+        QTRY_COMPARE(test::FrozenShare::waiting(), 1);
     }
 
     QByteArray recordOf(const QString& comment) const {
@@ -394,7 +395,7 @@ struct FrozenFeedback {
     test::WindowFixture f;
     const QString file = f.path(u"comments/feedback.txt"_s);
     Form5* window = nullptr;
-    test::FrozenFiles frozen{file, f.path(u"share-frozen"_s)};
+    test::FrozenShare frozen{file, f.path(u"share-frozen"_s)};
 };
 
 // The share stops answering before the record is begun, from the look-up of the file's path on: the user
@@ -408,7 +409,7 @@ void TestFeedbackWindow::frozenBeforeWritingIsToldAndRecordsNothing_data() {
 
 void TestFeedbackWindow::frozenBeforeWritingIsToldAndRecordsNothing() {
     QFETCH(bool, existing);
-    if (!test::FrozenFiles::available())
+    if (!test::FrozenShare::available())
         QSKIP("the fault shim is not preloaded");
     FrozenFeedback s(existing);
     s.window->setWait(std::chrono::milliseconds(300));
@@ -425,7 +426,7 @@ void TestFeedbackWindow::frozenBeforeWritingIsToldAndRecordsNothing() {
     QCOMPARE(s.window->controls().Text1->toPlainText(), comment);
     QCOMPARE(s.f.director.feedback(), s.window);
     // Told while the call still hangs: the window did not wait for it.
-    QCOMPARE(test::FrozenFiles::waiting(), 1);
+    QCOMPARE(test::FrozenShare::waiting(), 1);
 
     s.frozen.thaw();
     QTRY_VERIFY(fileWorkersIdle());
@@ -441,7 +442,7 @@ void TestFeedbackWindow::frozenBeforeWritingIsToldAndRecordsNothing() {
 // The share stops answering part-way through the record: the user is told that the outcome is awaited
 // (not that it failed), cannot send the comment again meanwhile, and is told once the share answers.
 void TestFeedbackWindow::frozenWhileWritingSaysSoThenTellsTheOutcome() {
-    if (!test::FrozenFiles::available())
+    if (!test::FrozenShare::available())
         QSKIP("the fault shim is not preloaded");
     FrozenFeedback s;
     QVERIFY(QTest::qWaitForWindowActive(s.window));
@@ -462,7 +463,7 @@ void TestFeedbackWindow::frozenWhileWritingSaysSoThenTellsTheOutcome() {
     QTest::keyClick(s.window, Qt::Key_S, Qt::AltModifier);
     const int ticks = probe.ticks();
     QTRY_VERIFY(probe.ticks() > ticks + 5);
-    QCOMPARE(test::FrozenFiles::waiting(), 1);
+    QCOMPARE(test::FrozenShare::waiting(), 1);
     QCOMPARE(s.f.dialogs.messages, QStringList{kNotAnswering});
 
     s.frozen.thaw();
@@ -477,7 +478,7 @@ void TestFeedbackWindow::frozenWhileWritingSaysSoThenTellsTheOutcome() {
 // Told that the file could not be opened, the user submits again once the share answers: the comment is
 // recorded once, by the second Submit; the first, abandoned, never lands beside it.
 void TestFeedbackWindow::submitAgainAfterAFailureRecordsOnce() {
-    if (!test::FrozenFiles::available())
+    if (!test::FrozenShare::available())
         QSKIP("the fault shim is not preloaded");
     FrozenFeedback s;
     s.window->setWait(std::chrono::milliseconds(300));
@@ -497,7 +498,7 @@ void TestFeedbackWindow::submitAgainAfterAFailureRecordsOnce() {
 // Closed while its record is being written, the window goes from the screen, and a new one opens empty;
 // the outcome is still said once it is known.
 void TestFeedbackWindow::closingWhileWritingStillTellsTheOutcome() {
-    if (!test::FrozenFiles::available())
+    if (!test::FrozenShare::available())
         QSKIP("the fault shim is not preloaded");
     FrozenFeedback s;
     s.frozen.freezeAtFirstWrite();
@@ -521,7 +522,7 @@ void TestFeedbackWindow::closingWhileWritingStillTellsTheOutcome() {
 
 // Closed before its record was begun, the window drops the comment as Cancel does: nothing lands later.
 void TestFeedbackWindow::closingBeforeWritingRecordsNothing() {
-    if (!test::FrozenFiles::available())
+    if (!test::FrozenShare::available())
         QSKIP("the fault shim is not preloaded");
     FrozenFeedback s(false);
     s.frozen.freeze();
@@ -539,7 +540,7 @@ void TestFeedbackWindow::closingBeforeWritingRecordsNothing() {
 
 // View's check waits for the file as long as Submit does, then says the file does not answer.
 void TestFeedbackWindow::viewOfAFrozenFileSaysItIsNotAnswering() {
-    if (!test::FrozenFiles::available())
+    if (!test::FrozenShare::available())
         QSKIP("the fault shim is not preloaded");
     FrozenFeedback s(true, true);
     s.window->setWait(std::chrono::milliseconds(300));
@@ -549,7 +550,7 @@ void TestFeedbackWindow::viewOfAFrozenFileSaysItIsNotAnswering() {
     QCOMPARE(s.window->cursor().shape(), Qt::WaitCursor);
     QTRY_COMPARE(s.f.dialogs.messages,
                  QStringList{u"Can't open "_s + s.file + u" for viewing - it is not answering"_s});
-    QCOMPARE(test::FrozenFiles::waiting(), 1);
+    QCOMPARE(test::FrozenShare::waiting(), 1);
     QVERIFY(s.window->controls().Command4->isEnabled());
     QVERIFY(pointerIsDefault(s.window));
 

@@ -489,8 +489,11 @@ void TestHostileShares::copeWith(HostileShare& f, const QStringList& lines, cons
         const Form1Definition& ui = form.controls();
         const QList<QAbstractButton*> buttons{ui.Command3D1, ui.Command3D2, ui.Command3D3,
                                               ui.Command3D4, ui.Command3D5, ui.Command8};
-        for (QAbstractButton* button : buttons)
+        // One at a time, each test's answer in before the next click, so the messages come in order.
+        for (QAbstractButton* button : buttons) {
             button->click();
+            QTRY_COMPARE(form.cursor().shape(), Qt::ArrowCursor);
+        }
         QStringList messages;
         if (!readable)
             messages << u"Today's News is not currently available"_s
@@ -505,6 +508,7 @@ void TestHostileShares::copeWith(HostileShare& f, const QStringList& lines, cons
 
     const Form2* news = f.director.showTodayNews();
     QVERIFY(news);
+    QTRY_VERIFY(!news->reading());
     const QString newsText = news->controls().Text1->toPlainText();
     if (readable) {
         QVERIFY2(newsText.startsWith(u"News last updated: "_s), qPrintable(newsText.left(80)));
@@ -515,6 +519,7 @@ void TestHostileShares::copeWith(HostileShare& f, const QStringList& lines, cons
     }
     const Form6* about = f.director.showAbout();
     QVERIFY(about);
+    QTRY_VERIFY(!about->reading());
     QCOMPARE(about->controls().Label2->text(),
              readable ? crLfText(lines).left(64 * 1024) : u"No information file could be found."_s);
 
@@ -547,6 +552,7 @@ void TestHostileShares::copeWith(HostileShare& f, const QStringList& lines, cons
         list->displayFullText();
         const Form4* article = f.director.articleText();
         QVERIFY(article);
+        QTRY_VERIFY(!article->reading());
         QCOMPARE(article->controls().Text1->toPlainText(),
                  stillReadable ? lineFeedText(QStringList{f.listed(directory)} + lines) : cannotOpen);
         list->printArticle();
@@ -575,6 +581,7 @@ void TestHostileShares::copeWith(HostileShare& f, const QStringList& lines, cons
     if (listed && !deleted) {
         QVERIFY(selectRow(faq->controls().List1, f.name));
         faq->controls().Command1->click();
+        QTRY_VERIFY(!f.director.articleText()->reading());
         QCOMPARE(f.director.articleText()->controls().Text1->toPlainText(),
                  stillReadable ? lineFeedText(QStringList{f.listed(s.FaqDirectory)} + lines) : cannotOpen);
         faq->controls().Command4->click();
@@ -591,6 +598,7 @@ void TestHostileShares::copeWith(HostileShare& f, const QStringList& lines, cons
     if (stillReadable) {
         QTRY_VERIFY(f.director.articleText() && f.director.articleText()->file() == s.FeedbackFile);
         QCOMPARE(f.dialogs.messages, QStringList());
+        QTRY_VERIFY(!f.director.articleText()->reading());
         QCOMPARE(f.director.articleText()->controls().Text1->toPlainText(),
                  lineFeedText(QStringList{s.FeedbackFile} + lines));
     } else {
@@ -714,6 +722,11 @@ void TestHostileShares::useWindowsOn(HostileShare& f, Place place, qint64 size, 
     QVERIFY(resetPeak());
     const qint64 before = statusKiB("VmRSS");
     const QString last = notShown(size);
+    // The windows read on file workers: the peak is taken once the article text window's text stands.
+    const auto waitForText = [&] {
+        if (const Form4* article = f.director.articleText())
+            QTRY_VERIFY_WITH_TIMEOUT(!article->reading(), 60000);
+    };
     // What the article text window shows last: the line that says the rest of the file is not shown.
     const auto checkTextWindow = [&](const QString& expected) {
         const Form4* article = f.director.articleText();
@@ -730,6 +743,7 @@ void TestHostileShares::useWindowsOn(HostileShare& f, Place place, qint64 size, 
         list->printArticle();
         QTRY_COMPARE(f.dialogs.messages, QStringList{u"The article has been sent to your default printer"_s});
         list->displayFullText();
+        waitForText();
         peakKiB = statusKiB("VmHWM") - before;
         checkTextWindow(last);
         break;
@@ -744,6 +758,7 @@ void TestHostileShares::useWindowsOn(HostileShare& f, Place place, qint64 size, 
         faq->controls().Command5->click();
         QVERIFY(selectRow(faq->controls().List1, f.name));
         faq->controls().Command1->click();
+        waitForText();
         peakKiB = statusKiB("VmHWM") - before;
         checkTextWindow(last);
         break;
@@ -757,6 +772,7 @@ void TestHostileShares::useWindowsOn(HostileShare& f, Place place, qint64 size, 
         QTRY_VERIFY(!f.director.feedback());
         f.director.showFeedback()->controls().Command4->click();
         QTRY_VERIFY(f.director.articleText());
+        waitForText();
         peakKiB = statusKiB("VmHWM") - before;
         // The record went in at the end, in UTF-8, as the file's first records are, on a line of its own
         // after the zero bytes, which end no line.
@@ -770,6 +786,7 @@ void TestHostileShares::useWindowsOn(HostileShare& f, Place place, qint64 size, 
     case TodayFile: {
         const Form2* news = f.director.showTodayNews();
         QVERIFY(news);
+        QTRY_VERIFY_WITH_TIMEOUT(!news->reading(), 60000);
         peakKiB = statusKiB("VmHWM") - before;
         QVERIFY(news->controls().Text1->toPlainText().endsWith(last + u'\n'));
         break;
@@ -777,6 +794,7 @@ void TestHostileShares::useWindowsOn(HostileShare& f, Place place, qint64 size, 
     case AboutFile: {
         const Form6* about = f.director.showAbout();
         QVERIFY(about);
+        QTRY_VERIFY_WITH_TIMEOUT(!about->reading(), 60000);
         peakKiB = statusKiB("VmHWM") - before;
         QCOMPARE(about->controls().Label2->text().size(), 64 * 1024);
         break;

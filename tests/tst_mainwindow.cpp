@@ -1,12 +1,20 @@
 #include "platform/DateFormat.h"
+#include "platform/FileWork.h"
 #include "platform/Paths.h"
+#include "support/FrozenShare.h"
 #include "support/ServiceFixture.h"
 #include "support/StampLookups.h"
 #include "support/WindowChecks.h"
 #include "windows/PBK1.h"
 
 #include <QApplication>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
 #include <QTest>
+
+#include <csignal>
+#include <unistd.h>
 
 using namespace Qt::StringLiterals;
 using namespace pbk;
@@ -16,6 +24,17 @@ namespace {
 // The main window over the service files.
 struct MainWindowFixture : test::ServiceFixture {
     MainWindowFixture() { test::writeFile(path(u"empty-motd"_s), {}); }
+
+    // The setting a control's command uses.
+    QString* setting(const QString& control) {
+        Settings& s = state.settings;
+        const QHash<QString, QString*> settings{
+            {u"Command3D1"_s, &s.TodayFile},       {u"Command3D2"_s, &s.NewsDirectory},
+            {u"Command3D3"_s, &s.NoticeDirectory}, {u"Command3D4"_s, &s.FaqDirectory},
+            {u"Command3D5"_s, &s.FeedbackFile},    {u"Command3D6"_s, &s.HelpFile},
+        };
+        return settings.value(control);
+    }
 
     Form1 form{state, services, director};
 };
@@ -60,6 +79,10 @@ private slots:
     void descriptionLine();
     void updateWatchAlertsFromTheMainWindow();
     void clockTicksWhileTheWatchedShareHangs();
+    void aServiceButtonTellsWithinItsBoundWhenItsShareIsFrozen_data();
+    void aServiceButtonTellsWithinItsBoundWhenItsShareIsFrozen();
+    void theWatchSaysTheNewsIsNotAnsweringUntilItIs();
+    void exitEndsTheProgramWhileACallIntoAFrozenShareIsPending();
 };
 
 void TestMainWindow::cleanup() {
@@ -141,12 +164,7 @@ void TestMainWindow::commands() {
 
     MainWindowFixture f;
     Settings& s = f.state.settings;
-    const QHash<QString, QString*> settings{
-        {u"Command3D1"_s, &s.TodayFile},       {u"Command3D2"_s, &s.NewsDirectory},
-        {u"Command3D3"_s, &s.NoticeDirectory}, {u"Command3D4"_s, &s.FaqDirectory},
-        {u"Command3D5"_s, &s.FeedbackFile},    {u"Command3D6"_s, &s.HelpFile},
-    };
-    QString* const setting = settings.value(control);
+    QString* const setting = f.setting(control);
     if (!target.isEmpty())
         *setting = hasDriveLetter(target) ? target : f.path(target);
     f.helpViewer.result = viewerStarts;
@@ -155,6 +173,10 @@ void TestMainWindow::commands() {
 
     ShowWatcher watcher(&f.form);
     button->click();
+    // The test runs on a file worker: the pointer says so until its answer is in.
+    if (control != u"Command8"_s)
+        QCOMPARE(f.form.cursor().shape(), Qt::BusyCursor);
+    QTRY_COMPARE(f.form.cursor().shape(), Qt::ArrowCursor);
 
     QCOMPARE(f.dialogs.messages, message.isEmpty() ? QStringList() : QStringList{message});
     QCOMPARE(f.dialogs.pointerWasBusy, QList<bool>(f.dialogs.messages.size(), false));
@@ -178,6 +200,7 @@ void TestMainWindow::feedbackTestCreatesAnEmptyFile() {
     MainWindowFixture f;
     f.state.settings.FeedbackFile = f.path(u"news/comments/new.txt"_s);
     f.form.controls().Command3D5->click();
+    QTRY_VERIFY(f.director.feedback());
     QCOMPARE(test::readBytes(f.state.settings.FeedbackFile), QByteArray());
     QVERIFY(QFileInfo(f.state.settings.FeedbackFile).isFile());
     QVERIFY(f.director.feedback());
@@ -206,6 +229,7 @@ void TestMainWindow::userGuideWhoseLauncherFindsNoProgram() {
     Services services{f.dialogs, f.clock, f.beeper, f.printer, viewer};
     Form1 form{f.state, services, f.director};
     form.controls().Command3D6->click();
+    QTRY_COMPARE(form.cursor().shape(), Qt::ArrowCursor);
     QTRY_COMPARE(viewer.running(), 0);
     QCOMPARE(f.dialogs.messages, messages);
 }
@@ -270,7 +294,8 @@ void TestMainWindow::updateWatchAlertsFromTheMainWindow() {
     f.state.LatestNewsStamp = formatStamp(start);
     form.writeStatusLines();
     form.onTimer1Tick();
-    QTRY_COMPARE(answers, 1);
+    // An administrator's scan asks for two stamps, the news file's and the feedback file's.
+    QTRY_COMPARE(answers, 2);
     QCOMPARE(f.dialogs.messages, QStringList());
 
     test::writeFile(s.TodayFile, "Printers back\r\n", start.addSecs(60));
@@ -281,7 +306,7 @@ void TestMainWindow::updateWatchAlertsFromTheMainWindow() {
         form.onTimer1Tick(); // the clock goes on ticking behind the box
     };
     form.onTimer1Tick();
-    QTRY_COMPARE(answers, 2);
+    QTRY_COMPARE(answers, 4);
     QCOMPARE(f.dialogs.messages, (QStringList{newsAlert, u"The User Feedback file has been updated"_s}));
     QCOMPARE(f.beeper.beeps, 1);
     QCOMPARE(linesAtAlert,
@@ -320,6 +345,248 @@ void TestMainWindow::clockTicksWhileTheWatchedShareHangs() {
     QTRY_VERIFY(hanging.calls() > 1);
     form.controls().Timer1->stop();
     form.controls().Timer2->stop();
+}
+
+void TestMainWindow::aServiceButtonTellsWithinItsBoundWhenItsShareIsFrozen_data() {
+    QTest::addColumn<QString>("control");
+    // The setting's file or directory, under the share.
+    QTest::addColumn<QString>("target");
+    QTest::addColumn<bool>("directory");
+    QTest::addColumn<QString>("message");
+    QTest::addColumn<QString>("window");
+    QTest::newRow("Today's News") << u"Command3D1"_s << u"public notices/Today's News.txt"_s << false
+                                  << u"Today's News is not currently available"_s << u"todayNews"_s;
+    QTest::newRow("News in Detail") << u"Command3D2"_s << u"news in detail"_s << true
+                                    << u"There are no Detail News files available"_s << u"articleList"_s;
+    QTest::newRow("Notice Board") << u"Command3D3"_s << u"news in detail/notice board"_s << true
+                                  << u"There are no Notice Board files available"_s << u"articleList"_s;
+    QTest::newRow("FAQ") << u"Command3D4"_s << u"news in detail/faq"_s << true
+                         << u"There are no FAQ files available"_s << u"faq"_s;
+    QTest::newRow("User Feedback") << u"Command3D5"_s << u"news in detail/comments/feedback.txt"_s << false
+                                   << u"The User Feedback service is not available"_s << u"feedback"_s;
+    QTest::newRow("Network User Guide") << u"Command3D6"_s << u"guide/Network Guide (2nd edition).html"_s
+                                        << false << u"The Network User Guide is not available"_s << QString();
+}
+
+// The service's file or directory lies on a share that has stopped answering: the button tells the user
+// once its bound has passed, with the service's own message, and the main window answers all along; a
+// second press meanwhile opens nothing more, and the test's late answer opens nothing either, once the
+// user has been told. Once the share answers, the button opens the service again.
+void TestMainWindow::aServiceButtonTellsWithinItsBoundWhenItsShareIsFrozen() {
+    QFETCH(QString, control);
+    QFETCH(QString, target);
+    QFETCH(bool, directory);
+    QFETCH(QString, message);
+    QFETCH(QString, window);
+    if (!test::FrozenShare::available())
+        QSKIP("the fault shim is not preloaded");
+    MainWindowFixture f;
+    const Settings& s = f.state.settings;
+    const QString path = f.path(u"fileserver/"_s + target);
+    if (directory)
+        test::writeFile(path + u"/an article of the day.txt"_s, "Title\r\n");
+    else
+        test::writeFile(path, "Printers are back\r\n");
+    *f.setting(control) = path;
+    auto* button = f.form.findChild<QAbstractButton*>(control);
+    QVERIFY(button);
+    f.form.setServiceTestBound(std::chrono::milliseconds(100));
+    test::FrozenShare share(f.path(u"fileserver"_s), f.path(u"frozen"_s));
+    share.freeze();
+    test::TimerProbe probe;
+
+    button->click();
+    button->click();
+    QTRY_VERIFY(test::FrozenShare::waiting() > 0);
+    QTRY_COMPARE(f.dialogs.messages, QStringList{message});
+    QCOMPARE(f.dialogs.pointerWasBusy, QList<bool>{false});
+    QCOMPARE(f.openWindows(), QStringList());
+    QCOMPARE(f.form.cursor().shape(), Qt::ArrowCursor);
+    // The test still waits on the share, and the window goes on answering.
+    const int ticksAtMessage = probe.ticks();
+    QTRY_VERIFY(probe.ticks() > ticksAtMessage + 5);
+    QCOMPARE(test::FrozenShare::waiting(), 1);
+
+    // Pressed again while the share still does not answer: the test still out is waited for again.
+    button->click();
+    QTRY_COMPARE(f.dialogs.messages, (QStringList{message, message}));
+    QCOMPARE(test::FrozenShare::waiting(), 1);
+
+    share.thaw();
+    QTRY_COMPARE(fileWorkers().activeThreadCount(), 0);
+    QCoreApplication::processEvents();
+    QCOMPARE(f.openWindows(), QStringList());
+    QCOMPARE(f.helpViewer.calls, QList<QStringList>());
+    QCOMPARE(f.dialogs.messages.size(), 2);
+
+    button->click();
+    QTRY_COMPARE(f.form.cursor().shape(), Qt::ArrowCursor);
+    QCOMPARE(f.dialogs.messages.size(), 2);
+    QCOMPARE(f.openWindows(), window.isEmpty() ? QStringList() : QStringList{window});
+    if (window.isEmpty())
+        QCOMPARE(f.helpViewer.calls, (QList<QStringList>{{s.HelpViewer, path}}));
+}
+
+// The Today's News file's share stops answering while the watch looks at it: the latest-news line says so
+// once the lookup's bound has passed, the scans meanwhile ask nothing more, and once the share answers
+// the line shows the stamp again and the news that came meanwhile is announced, once.
+void TestMainWindow::theWatchSaysTheNewsIsNotAnsweringUntilItIs() {
+    if (!test::FrozenShare::available())
+        QSKIP("the fault shim is not preloaded");
+    MainWindowFixture f;
+    Form1 form(
+        f.state, f.services, f.director,
+        std::make_unique<ThreadedStampLookup>(ThreadedStampLookup::StampOf(), std::chrono::milliseconds(50)));
+    Settings& s = f.state.settings;
+    s.ScanPeriod = 1;
+    const QDateTime start(QDate(1996, 3, 5), QTime(9, 0));
+    f.state.LatestNewsStamp = formatStamp(start);
+    // Rewritten on the server before it stopped answering.
+    s.TodayFile =
+        test::writeFile(f.path(u"fileserver/public/motd"_s), "Printers back\r\n", start.addSecs(60));
+    form.writeStatusLines();
+    QCOMPARE(form.controls().Label1->text(), u"Latest news: 05-Mar-96 09:00"_s);
+    test::FrozenShare share(f.path(u"fileserver"_s), f.path(u"frozen"_s));
+    share.freeze();
+
+    form.onTimer1Tick();
+    QTRY_COMPARE(form.controls().Label1->text(), u"Latest news: not answering"_s);
+    for (int tick = 0; tick < 5; ++tick) {
+        form.onTimer1Tick();
+        QCoreApplication::processEvents();
+    }
+    QCOMPARE(test::FrozenShare::waiting(), 1);
+    QCOMPARE(f.dialogs.messages, QStringList());
+    QCOMPARE(f.beeper.beeps, 0);
+
+    QStringList linesAtAlert;
+    f.dialogs.onMessage = [&](const QString&) { linesAtAlert.append(form.controls().Label1->text()); };
+    share.thaw();
+    QTRY_COMPARE(f.dialogs.messages, QStringList{newsAlert});
+    QCOMPARE(f.beeper.beeps, 1);
+    QCOMPARE(linesAtAlert, QStringList{u"Latest news: 05-Mar-96 09:00"_s});
+    QCOMPARE(form.controls().Label1->text(), u"Latest news: 05-Mar-96 09:01"_s);
+    QCOMPARE(f.state.LatestNewsStamp, u"05-Mar-96 09:01"_s);
+
+    // Answering again, the watch goes on as before: nothing more to announce.
+    form.onTimer1Tick();
+    QTRY_COMPARE(fileWorkers().activeThreadCount(), 0);
+    QCoreApplication::processEvents();
+    QCOMPARE(f.dialogs.messages.size(), 1);
+    QCOMPARE(form.controls().Label1->text(), u"Latest news: 05-Mar-96 09:01"_s);
+}
+
+namespace {
+
+// Runs a program on the X server that xvfb-run starts for it, and answers xdotool's questions there.
+class XSession {
+public:
+    bool available() const {
+        return !QStandardPaths::findExecutable(u"xvfb-run"_s).isEmpty() &&
+               !QStandardPaths::findExecutable(u"xdotool"_s).isEmpty();
+    }
+    // xvfb-run finds a free display and ends with the program, taking its server down.
+    void start(QProcess& process, const QString& program, QProcessEnvironment environment) {
+        environment.insert(u"QT_QPA_PLATFORM"_s, u"xcb"_s);
+        process.setProcessEnvironment(environment);
+        process.start(u"xvfb-run"_s, {u"-a"_s, u"-f"_s, m_dir.filePath(u"authority"_s), u"-s"_s,
+                                      u"-screen 0 1024x768x24 -nolisten tcp"_s, u"sh"_s, u"-c"_s,
+                                      u"echo \"$DISPLAY\" > \"$1\" && exec \"$0\""_s, program,
+                                      m_dir.filePath(u"display"_s)});
+    }
+    // The display, once the program's session has written it.
+    QString display() const {
+        return QString::fromUtf8(test::readBytes(m_dir.filePath(u"display"_s))).trimmed();
+    }
+    // xdotool's answer on the session's display; nullopt when it fails.
+    std::optional<QString> xdotool(const QStringList& arguments) const {
+        QProcess tool;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(u"DISPLAY"_s, display());
+        environment.insert(u"XAUTHORITY"_s, m_dir.filePath(u"authority"_s));
+        environment.remove(u"LD_PRELOAD"_s);
+        tool.setProcessEnvironment(environment);
+        tool.start(u"xdotool"_s, arguments);
+        if (!tool.waitForFinished(30000) || tool.exitStatus() != QProcess::NormalExit || tool.exitCode() != 0)
+            return std::nullopt;
+        return QString::fromUtf8(tool.readAllStandardOutput()).trimmed();
+    }
+
+private:
+    QTemporaryDir m_dir;
+};
+
+// The threads of process pid now in a sleep (clock_nanosleep, nanosleep): the fault shim's frozen calls,
+// since the program's own threads wait in poll or on futexes.
+int sleepingThreads(qint64 pid) {
+    int sleeping = 0;
+    const QDir tasks(u"/proc/%1/task"_s.arg(pid));
+    for (const QString& task : tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        const QByteArray call = test::readBytes(tasks.filePath(task + u"/syscall"_s)).split(' ').value(0);
+        if (call == "230" || call == "35")
+            ++sleeping;
+    }
+    return sleeping;
+}
+
+} // namespace
+
+// The real program, on an X server of its own, with the About window's information file on a share that
+// stops answering as the window opens: the window's read waits in the frozen share, and Exit still ends
+// the program at once, the share still frozen.
+void TestMainWindow::exitEndsTheProgramWhileACallIntoAFrozenShareIsPending() {
+    XSession session;
+    if (!session.available())
+        QSKIP("xvfb-run or xdotool is not installed");
+    QTemporaryDir site;
+    const QString program = site.filePath(u"pelbrook"_s);
+    if (::link(QFile::encodeName(QStringLiteral(PBK_PROGRAM)).constData(),
+               QFile::encodeName(program).constData()) != 0)
+        QVERIFY(QFile::copy(QStringLiteral(PBK_PROGRAM), program));
+    const QString share = site.filePath(u"fileserver"_s);
+    const QString about = test::writeFile(share + u"/news/pbkread.me"_s, "About Pelbrook\r\n");
+    const QString motd = test::writeFile(site.filePath(u"motd"_s), "News\r\n");
+    test::writeFile(site.filePath(u"pbk.ini"_s),
+                    "TODAYFI=" + motd.toUtf8() + "\r\nABOUTFI=" + about.toUtf8() + "\r\nFIRSTFO=NO\r\n");
+    const QString flag = site.filePath(u"frozen"_s);
+    QTemporaryDir runtime;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(u"XDG_RUNTIME_DIR"_s, runtime.path());
+    environment.insert(u"LD_PRELOAD"_s, QStringLiteral(PBK_FAULT_SHIM));
+    environment.insert(u"PBK_TEST_SLOW_UNDER"_s, share);
+    environment.insert(u"PBK_TEST_FROZEN_WHILE"_s, flag);
+    QProcess run;
+    session.start(run, program, environment);
+    QVERIFY(run.waitForStarted());
+    const auto stop = qScopeGuard([&] {
+        QFile::remove(flag);
+        run.kill();
+        run.waitForFinished();
+    });
+    QTRY_VERIFY_WITH_TIMEOUT(!session.display().isEmpty(), 20000);
+    const QString main =
+        session.xdotool({u"search"_s, u"--sync"_s, u"--onlyvisible"_s, u"--name"_s, u"^Pelbrook "_s})
+            .value_or(QString())
+            .section(u'\n', 0, 0);
+    QVERIFY2(!main.isEmpty(), "the main window did not come up");
+    const qint64 pid = session.xdotool({u"getwindowpid"_s, main}).value_or(QString()).toLongLong();
+    QVERIFY(pid > 0);
+    QCOMPARE(sleepingThreads(pid), 0);
+
+    test::writeFile(flag, {});
+    // "?" at twips (3186, 1326) of the main window's client area, 15 twips to the pixel at 96 dpi.
+    QVERIFY(session.xdotool({u"mousemove"_s, u"--window"_s, main, u"212"_s, u"88"_s, u"click"_s, u"1"_s}));
+    QVERIFY2(session.xdotool({u"search"_s, u"--sync"_s, u"--onlyvisible"_s, u"--name"_s, u"^About PBK$"_s}),
+             "the About window did not open");
+    QTRY_COMPARE_WITH_TIMEOUT(sleepingThreads(pid), 1, 20000);
+
+    // Exit, from the keyboard of the main window.
+    QVERIFY(session.xdotool({u"windowfocus"_s, u"--sync"_s, main}));
+    QVERIFY(session.xdotool({u"key"_s, u"alt+x"_s}));
+    QVERIFY2(run.waitForFinished(30000), "the program did not end");
+    QVERIFY(QFileInfo::exists(flag));
+    QCOMPARE(run.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(run.exitCode(), 0);
 }
 
 QTEST_MAIN(TestMainWindow)

@@ -20,7 +20,12 @@ struct Alerts final : UpdateAlerts {
     void beep() override { ++beeps; }
     void alert(const QString& text) override { texts.append(text); }
     void newsAnnounced(const QString&) override {}
+    void newsAnswering(bool answering) override {
+        if (!answering)
+            ++notAnswering;
+    }
     int beeps = 0;
+    int notAnswering = 0;
     QStringList texts;
 };
 
@@ -67,11 +72,11 @@ void TestShareWatch::seesAChangeMadeOnTheServer() {
     UpdateWatch watch(latestNewsStamp, lookup);
     Alerts alerts;
     const WatchedFiles files{1, folder.onMount(0, u"motd"_s), folder.onMount(0, u"feedback.txt"_s), true};
-    // Each scan is over once its answer is in.
+    // Each scan is over once its two answers are in, the news file's and the feedback file's.
     const auto scanned = [&] {
         const int before = answers;
         watch.tick(files, alerts);
-        QTRY_VERIFY_WITH_TIMEOUT(answers > before, 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(answers == before + 2, 20000);
     };
     scanned();
     QCOMPARE(alerts.texts, QStringList());
@@ -90,6 +95,8 @@ void TestShareWatch::seesAChangeMadeOnTheServer() {
     scanned();
     QCOMPARE(alerts.texts.join(u" | "_s), alert);
     QCOMPARE(alerts.beeps, beeps);
+    // A share that answers is never said not to.
+    QCOMPARE(alerts.notAnswering, 0);
     const QString serverStamp =
         QLocale::c().toString(QFileInfo(folder.onServer(u"motd"_s)).lastModified(), u"dd-MMM-yy hh:mm"_s);
     QCOMPARE(latestNewsStamp, changed == u"motd"_s ? serverStamp : u"05-Mar-96 09:00"_s);

@@ -90,6 +90,15 @@ public:
         return outcome;
     }
 
+    // Runs "--check --json" alone.
+    Outcome checkJson(const QStringList& environment) const {
+        Outcome outcome;
+        const QString json =
+            run({u"--check"_s, u"--json"_s}, false, environment, &outcome.exitCode, &outcome.err);
+        outcome.json = QJsonDocument::fromJson(json.toUtf8()).object();
+        return outcome;
+    }
+
 private:
     QString run(const QStringList& arguments, bool asNobody, const QStringList& variables, int* exitCode,
                 QString* err) const {
@@ -218,6 +227,8 @@ private slots:
     void reportsWhatStandsInTheLocksPlace();
     void namesTheMountOptionsThatMatter_data();
     void namesTheMountOptionsThatMatter();
+    void reportsAShareThatDoesNotAnswer();
+    void waitsForAShareThatAnswersSlowly();
 };
 
 void TestSiteCheck::reportsALocalSite() {
@@ -566,6 +577,60 @@ void TestSiteCheck::namesTheMountOptionsThatMatter() {
     QCOMPARE(statusText(find(u"mount options"_s).status), status);
     QCOMPARE(find(u"mount options"_s).detail, options);
     QCOMPARE(checkExitStatus(findings), 0);
+}
+
+// The share of the articles, the feedback and the information file stops answering (its server frozen)
+// while the news file and the user guide, on another, answer: each setting on the frozen share is
+// reported not answering, the others are checked in full, and the check ends with the share still frozen.
+void TestSiteCheck::reportsAShareThatDoesNotAnswer() {
+    LocalSite site;
+    QTemporaryDir elsewhere;
+    const QByteArray motd = QFile::encodeName(test::writeFile(elsewhere.filePath(u"motd"_s), "News\r\n"));
+    Installation installation;
+    installation.writeConfiguration(site.configuration() + "TODAYFILE=" + motd + "\r\nHELPFILE=" + motd +
+                                    "\r\n");
+    const QString frozen = test::writeFile(elsewhere.filePath(u"frozen"_s), {});
+    const Outcome outcome = installation.check(false, {u"LD_PRELOAD="_s + QStringLiteral(PBK_FAULT_SHIM),
+                                                       u"PBK_TEST_SLOW_UNDER="_s + site.path(),
+                                                       u"PBK_TEST_FROZEN_WHILE="_s + frozen});
+    QVERIFY(QFileInfo::exists(frozen));
+    QCOMPARE(outcome.exitCode, 1);
+    const QMap<QString, Reported> findings = findingsOf(outcome.json);
+    for (const QString& key : {u"HELPDESK"_s, u"NOTICEDIR"_s, u"FAQDIR"_s, u"FEEDBACK"_s, u"ABOUTFILE"_s}) {
+        const Reported answer = findings.value(key + u" answer"_s);
+        QCOMPARE(answer.status, key == u"ABOUTFILE"_s ? u"warning"_s : u"fails"_s);
+        QVERIFY2(answer.detail.startsWith(u"not answering: "_s), qPrintable(key + u": "_s + answer.detail));
+        QCOMPARE(findings.value(key + u" setting"_s).status, u"ok"_s);
+    }
+    QVERIFY(!findings.contains(u"HELPDESK articles"_s));
+    QVERIFY(!findings.contains(u"TODAYFILE answer"_s));
+    QCOMPARE(findings.value(u"TODAYFILE read"_s).status, u"ok"_s);
+    QCOMPARE(findings.value(u"HELPFILE read"_s).status, u"ok"_s);
+    QCOMPARE(findings.value(u"HELPVIEWER program"_s).status, u"ok"_s);
+    QVERIFY2(outcome.table.contains(u"HELPDESK    answer         fails    not answering: "_s),
+             qPrintable(outcome.table));
+    QVERIFY(outcome.table.endsWith(u": a service of the main window is not available\n"_s));
+}
+
+// Every call into the articles' folder answers, but slowly: listing its 2,001 articles takes longer than
+// the bound, and the check waits for it, since a look at the folder answers meanwhile.
+void TestSiteCheck::waitsForAShareThatAnswersSlowly() {
+    LocalSite site;
+    Installation installation;
+    installation.writeConfiguration(site.configuration());
+    const Outcome outcome = installation.checkJson({u"LD_PRELOAD="_s + QStringLiteral(PBK_FAULT_SHIM),
+                                                    u"PBK_TEST_SLOW_UNDER="_s + site.path(u"Network News"_s),
+                                                    u"PBK_TEST_SLOW_US=1000"_s});
+    const QMap<QString, Reported> findings = findingsOf(outcome.json);
+    QStringList unanswered;
+    for (auto finding = findings.begin(); finding != findings.end(); ++finding) {
+        if (finding.key().endsWith(u" answer"_s))
+            unanswered.append(finding.key());
+    }
+    QVERIFY2(unanswered.isEmpty(), qPrintable(unanswered.join(u", "_s)));
+    QCOMPARE(outcome.exitCode, 0);
+    QCOMPARE(findings.value(u"HELPDESK articles"_s).value.toInt(), 2001);
+    QCOMPARE(findings.value(u"HELPDESK recent"_s).value.toInt(), 121);
 }
 
 QTEST_GUILESS_MAIN(TestSiteCheck)

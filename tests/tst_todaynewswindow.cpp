@@ -1,11 +1,13 @@
 #include "platform/DateFormat.h"
 #include "support/DrawnLayouts.h"
+#include "support/FrozenShare.h"
 #include "support/TestFiles.h"
 #include "support/WindowChecks.h"
 #include "support/WindowFixture.h"
 #include "windows/PBK1-1.h"
 
 #include <QApplication>
+#include <QPointer>
 #include <QScrollBar>
 #include <QTest>
 #include <QTextBlock>
@@ -31,6 +33,8 @@ private slots:
     void showsTheNewsUnderItsHeading();
     void showsTheUnavailableTextWhenTheFileIsMissing();
     void cancelClosesAndTheNextOpeningReadsAgain();
+    void answersWhileItsShareIsFrozen_data();
+    void answersWhileItsShareIsFrozen();
 
 private:
     std::unique_ptr<test::WindowFixture> m_fixture;
@@ -69,6 +73,12 @@ void TestTodayNewsWindow::showsTheNewsUnderItsHeading() {
     news += QByteArray("A long line of news that is wider than the box. ").repeated(8) + "\r\n";
     test::writeFile(m_fixture->state.settings.TodayFile, news, modified);
     Form2* window = m_fixture->director.showTodayNews();
+    // On screen at once, saying what it does until the text stands.
+    QVERIFY(window->isVisible());
+    QCOMPARE(shownText(window), u"Reading\u2026"_s);
+    QVERIFY(window->controls().Text1->isReadOnly());
+    QTRY_VERIFY(!window->reading());
+    QVERIFY(!window->controls().Text1->isReadOnly());
     const QString longLine = u"A long line of news that is wider than the box. "_s.repeated(8);
     QCOMPARE(shownText(window), u"News last updated: "_s + formatLongDateTime(modified) +
                                     u"\r\nServer down at 9\r\n\r\nBack at 10\r\n"_s + longLine + u"\r\n"_s);
@@ -83,20 +93,60 @@ void TestTodayNewsWindow::showsTheNewsUnderItsHeading() {
 void TestTodayNewsWindow::showsTheUnavailableTextWhenTheFileIsMissing() {
     Form2* window = m_fixture->director.showTodayNews();
     QVERIFY(window->isVisible());
-    QCOMPARE(shownText(window), u"Today's News is not currently available"_s);
+    QTRY_COMPARE(shownText(window), u"Today's News is not currently available"_s);
     QVERIFY(m_fixture->dialogs.messages.isEmpty());
 }
 
 void TestTodayNewsWindow::cancelClosesAndTheNextOpeningReadsAgain() {
     test::writeFile(m_fixture->state.settings.TodayFile, "first\r\n");
     Form2* window = m_fixture->director.showTodayNews();
-    QVERIFY(shownText(window).endsWith(u"\r\nfirst\r\n"_s));
+    QTRY_VERIFY(shownText(window).endsWith(u"\r\nfirst\r\n"_s));
     window->controls().Command1->click();
     QTRY_VERIFY(!m_fixture->director.todayNews());
 
     test::writeFile(m_fixture->state.settings.TodayFile, "second\r\n");
     window = m_fixture->director.showTodayNews();
-    QVERIFY(shownText(window).endsWith(u"\r\nsecond\r\n"_s));
+    QTRY_VERIFY(shownText(window).endsWith(u"\r\nsecond\r\n"_s));
+}
+
+void TestTodayNewsWindow::answersWhileItsShareIsFrozen_data() {
+    QTest::addColumn<bool>("closeWhileFrozen");
+    QTest::newRow("the share answers again: the news shows") << false;
+    QTest::newRow("closed meanwhile: it goes at once, its read is dropped") << true;
+}
+
+// The news file lies on a share that stops answering as the window opens: the window is on screen at
+// once, says that it is reading, and goes on answering while its read waits on the share.
+void TestTodayNewsWindow::answersWhileItsShareIsFrozen() {
+    QFETCH(bool, closeWhileFrozen);
+    if (!test::FrozenShare::available())
+        QSKIP("the fault shim is not preloaded");
+    m_fixture->state.settings.TodayFile = test::writeFile(
+        m_fixture->path(u"fileserver/public notices/Today's News.txt"_s), "Printers are back\r\n");
+    test::FrozenShare share(m_fixture->path(u"fileserver"_s), m_fixture->path(u"frozen"_s));
+    share.freeze();
+    test::TimerProbe probe;
+    QPointer<Form2> window = m_fixture->director.showTodayNews();
+    QVERIFY(window->isVisible());
+    QTRY_VERIFY(test::FrozenShare::waiting() > 0);
+    const int ticksAtFreeze = probe.ticks();
+    QTRY_VERIFY(probe.ticks() > ticksAtFreeze + 5);
+    QVERIFY(test::FrozenShare::waiting() > 0);
+    QCOMPARE(shownText(window), u"Reading\u2026"_s);
+    QVERIFY(window->reading());
+    if (closeWhileFrozen) {
+        window->controls().Command1->click();
+        QTRY_VERIFY(!window);
+        QVERIFY(!m_fixture->director.todayNews());
+        QVERIFY(test::FrozenShare::waiting() > 0);
+        share.thaw();
+        QTRY_COMPARE(test::FrozenShare::waiting(), 0);
+        return;
+    }
+    share.thaw();
+    QTRY_VERIFY(!window->reading());
+    QVERIFY(shownText(window).startsWith(u"News last updated: "_s));
+    QVERIFY(shownText(window).endsWith(u"\r\nPrinters are back\r\n"_s));
 }
 
 QTEST_MAIN(TestTodayNewsWindow)

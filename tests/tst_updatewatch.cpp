@@ -8,6 +8,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <chrono>
 #include <functional>
 
 using namespace Qt::StringLiterals;
@@ -36,6 +37,9 @@ struct RecordingAlerts final : UpdateAlerts {
             whileOpen();
     }
     void newsAnnounced(const QString& stamp) override { events.append(u"line "_s + stamp); }
+    void newsAnswering(bool answering) override {
+        events.append(answering ? u"news answering"_s : u"news not answering"_s);
+    }
 
     const QString& latest;
     QStringList events;
@@ -43,13 +47,16 @@ struct RecordingAlerts final : UpdateAlerts {
     std::function<void()> whileOpen;
 };
 
-// Reads the stamps at once, on the calling thread, so that a tick's scan is over when the tick returns.
+// Reads the stamp at once, on the calling thread, so that a tick's scan is over when the tick returns.
 struct DirectLookup final : StampLookup {
-    void look(const QString& todayFile, const QString& feedbackFile,
-              std::function<void(const WatchedStamps&)> answered) override {
-        answered({fileStamp(todayFile), feedbackFile.isEmpty() ? QString() : fileStamp(feedbackFile)});
+    void look(const QString& file, std::function<void(const QString&)> answered,
+              std::function<void()>) override {
+        answered(fileStamp(file));
     }
 };
+
+// Long enough for the ticks a test makes while a look is out, short enough to wait for.
+constexpr std::chrono::milliseconds kShortBound{50};
 
 // The two watched files in a folder of their own; an invalid time removes the file.
 struct WatchFixture {
@@ -84,6 +91,9 @@ private slots:
     void announcesEachChangeOnce();
     void alertsNeverStack();
     void aHangingLookPassesOverTheTicks();
+    void aNewsFileThatDoesNotAnswerIsReportedUntilItDoes();
+    void aFeedbackShareThatHangsHoldsUpNoNews();
+    void oneScansAlertsComeNewsFirst();
     void captionShowsDayAndTime();
 };
 
@@ -213,8 +223,8 @@ void TestUpdateWatch::alertsNeverStack() {
     QCOMPARE(f.alerts.events.last(), u"line "_s + formatStamp(minutes(2)));
 }
 
-// The stamps are looked up on the worker while a share hangs; the ticks meanwhile are passed over, and
-// the answer, once it comes, is compared and announced on this thread.
+// The stamps are looked up on the workers while a share hangs; the ticks meanwhile are passed over, and
+// the answers, once they come, are compared and announced on this thread.
 void TestUpdateWatch::aHangingLookPassesOverTheTicks() {
     WatchFixture f;
     f.files.administrator = true;
@@ -223,24 +233,126 @@ void TestUpdateWatch::aHangingLookPassesOverTheTicks() {
     ThreadedStampLookup lookup(hanging.stampOf());
     UpdateWatch watch(f.latestNewsStamp, lookup);
     watch.tick(f.files, f.alerts);
-    QTRY_COMPARE(hanging.calls(), 1);
+    // Each file is asked once.
+    QTRY_COMPARE(hanging.calls(), 2);
     for (int tick = 0; tick < 5; ++tick) {
         watch.tick(f.files, f.alerts);
         QCoreApplication::processEvents();
     }
     f.setNews(minutes(1));
     hanging.release();
-    // The one look goes on to the feedback file and answers; nothing else was asked.
+    // The two looks answer; nothing else was asked.
     QTRY_COMPARE(f.alerts.events.size(), 3);
     QCOMPARE(hanging.calls(), 2);
     QCOMPARE(f.alerts.events, (QStringList{u"beep"_s, newsAlert + u" | "_s + formatStamp(start),
                                            u"line "_s + formatStamp(minutes(1))}));
     QCOMPARE(f.latestNewsStamp, formatStamp(minutes(1)));
-    QCOMPARE(watch.feedbackStamp(), formatStamp(start));
+    QTRY_COMPARE(watch.feedbackStamp(), formatStamp(start));
 
-    // With the answer in, the next tick looks again.
+    // With the answers in, the next tick looks again.
     watch.tick(f.files, f.alerts);
     QTRY_COMPARE(hanging.calls(), 4);
+}
+
+// The news share stops answering: the watch says so once its bound has passed, asks nothing more while the
+// look is out, and once the share answers again says that too and announces what the file is by then.
+void TestUpdateWatch::aNewsFileThatDoesNotAnswerIsReportedUntilItDoes() {
+    WatchFixture f;
+    test::HangingStamps hanging;
+    int answers = 0;
+    test::CountedLookup lookup(answers, hanging.stampOf(), kShortBound);
+    UpdateWatch watch(f.latestNewsStamp, lookup);
+    watch.tick(f.files, f.alerts);
+    QTRY_COMPARE(f.alerts.events, QStringList{u"news not answering"_s});
+    for (int tick = 0; tick < 5; ++tick) {
+        watch.tick(f.files, f.alerts);
+        QCoreApplication::processEvents();
+    }
+    QCOMPARE(hanging.calls(), 1);
+    QCOMPARE(f.alerts.events, QStringList{u"news not answering"_s});
+    QCOMPARE(f.latestNewsStamp, formatStamp(start));
+
+    f.setNews(minutes(1));
+    hanging.release();
+    QTRY_COMPARE(answers, 1);
+    QCOMPARE(f.alerts.events,
+             (QStringList{u"news not answering"_s, u"news answering"_s, u"beep"_s,
+                          newsAlert + u" | "_s + formatStamp(start), u"line "_s + formatStamp(minutes(1))}));
+    // It goes on as before: the next scan looks again, and finds nothing new.
+    watch.tick(f.files, f.alerts);
+    QTRY_COMPARE(answers, 2);
+    QCOMPARE(f.alerts.events.size(), 5);
+
+    // Unreadable once the share answers again (a share client that gave up on the server): no news, and
+    // no beep.
+    hanging.hold();
+    watch.tick(f.files, f.alerts);
+    QTRY_COMPARE(f.alerts.events.size(), 6);
+    QCOMPARE(f.alerts.events.last(), u"news not answering"_s);
+    f.setNews({});
+    hanging.release();
+    QTRY_COMPARE(answers, 3);
+    QCOMPARE(f.alerts.events.size(), 7);
+    QCOMPARE(f.alerts.events.last(), u"news answering"_s);
+    QCOMPARE(f.latestNewsStamp, formatStamp(minutes(1)));
+}
+
+// An administrator's feedback file on a share that hangs: its look stays out, the news goes on being looked
+// at and announced, and the feedback file is not asked again until its answer has come.
+void TestUpdateWatch::aFeedbackShareThatHangsHoldsUpNoNews() {
+    WatchFixture f;
+    f.files.administrator = true;
+    f.setFeedback(start);
+    test::HangingStamps hanging(f.files.feedbackFile);
+    int answers = 0;
+    test::CountedLookup lookup(answers, hanging.stampOf(), kShortBound);
+    UpdateWatch watch(f.latestNewsStamp, lookup);
+    watch.tick(f.files, f.alerts);
+    QTRY_COMPARE(answers, 1);
+    f.setNews(minutes(1));
+    watch.tick(f.files, f.alerts);
+    QTRY_COMPARE(answers, 2);
+    QCOMPARE(f.alerts.events, (QStringList{u"beep"_s, newsAlert + u" | "_s + formatStamp(start),
+                                           u"line "_s + formatStamp(minutes(1))}));
+    // The news was asked twice, the feedback file once.
+    QCOMPARE(hanging.calls(), 3);
+    QCOMPARE(watch.feedbackStamp(), QString());
+
+    f.setFeedback(minutes(2));
+    hanging.release();
+    QTRY_COMPARE(answers, 3);
+    // Its first readable stamp is recorded silently, as at any first scan.
+    QCOMPARE(watch.feedbackStamp(), formatStamp(minutes(2)));
+    QCOMPARE(f.alerts.events.size(), 3);
+}
+
+// The two files are looked at side by side; when the feedback file answers first, its alert still comes
+// after the news alert of the same scan.
+void TestUpdateWatch::oneScansAlertsComeNewsFirst() {
+    WatchFixture f;
+    f.files.administrator = true;
+    f.setFeedback(start);
+    test::HangingStamps hanging(f.files.todayFile);
+    hanging.release();
+    int answers = 0;
+    test::CountedLookup lookup(answers, hanging.stampOf());
+    UpdateWatch watch(f.latestNewsStamp, lookup);
+    watch.tick(f.files, f.alerts);
+    QTRY_COMPARE(answers, 2);
+    QCOMPARE(watch.feedbackStamp(), formatStamp(start));
+
+    hanging.hold();
+    f.setNews(minutes(1));
+    f.setFeedback(minutes(1));
+    watch.tick(f.files, f.alerts);
+    // The feedback file's answer is in, and waits for the news.
+    QTRY_COMPARE(answers, 3);
+    QCOMPARE(f.alerts.events, QStringList());
+    hanging.release();
+    QTRY_COMPARE(answers, 4);
+    QCOMPARE(f.alerts.events, (QStringList{u"beep"_s, newsAlert + u" | "_s + formatStamp(start),
+                                           u"line "_s + formatStamp(minutes(1)),
+                                           feedbackAlert + u" | "_s + formatStamp(minutes(1))}));
 }
 
 void TestUpdateWatch::captionShowsDayAndTime() {

@@ -3,6 +3,7 @@
 // Form2 (PBK1-1): the Today's News window.
 
 #include "app/AppState.h"
+#include "windows/FileRead.h"
 #include "windows/PBK1-1-def.h"
 
 #include <QWidget>
@@ -17,12 +18,16 @@ public:
 
     const Form2Definition& controls() const { return m_ui; }
 
-    // The load step: places the window and fills it.
+    // The load step: places the window and starts reading the file, which fills it once read.
     void load();
+
+    // True while the file is being read ("Reading…" shows meanwhile).
+    bool reading() const { return m_read.running(); }
 
 private:
     AppState& m_state;
     Form2Definition m_ui;
+    FileRead<QString> m_read{this};
 };
 
 } // namespace pbk

@@ -53,42 +53,78 @@ NativePath Form4::nativePath(const QString& directory, const QString& file) {
                                : NativePath::fromConfigured(directory).entry(file);
 }
 
-void Form4::showText(const QString& path, TextDocument document) {
-    m_loaded = document.identity;
-    m_encoding = document.encoding;
-    m_notShown = document.notShown;
+// On the file worker, with the reading: a text of megabytes takes a while to break and convert.
+Form4::Shown Form4::shownText(const QString& path, TextDocument document) {
+    Shown shown;
+    shown.identity = document.identity;
+    shown.encoding = document.encoding;
+    shown.notShown = document.notShown;
     // A file longer than the window reads shows its first part, and says that the rest is not shown.
     QStringList lines = std::move(document.lines);
-    m_linesBroken = breakLongLines(lines);
-    if (m_notShown > 0)
-        lines.append(notShownLine(m_notShown));
-    m_ui.Text1->setPlainText(withLineFeeds(articleDisplayText(path, lines)));
+    shown.linesBroken = breakLongLines(lines);
+    if (shown.notShown > 0)
+        lines.append(notShownLine(shown.notShown));
+    shown.text = withLineFeeds(articleDisplayText(path, lines));
+    return shown;
 }
 
+Form4::Read Form4::readShown(const QString& directory, const QString& file) {
+    Read read;
+    if (std::optional<TextDocument> document = readTextFile(nativePath(directory, file), &read.error))
+        read.shown = shownText(directory.isEmpty() ? file : joinPath(directory, file), std::move(*document));
+    return read;
+}
+
+void Form4::showText(const QString& path, TextDocument document) {
+    fill(shownText(path, std::move(document)));
+}
+
+void Form4::fill(const Shown& shown) {
+    m_loaded = shown.identity;
+    m_encoding = shown.encoding;
+    m_notShown = shown.notShown;
+    m_linesBroken = shown.linesBroken;
+    showRead(m_ui.Text1, shown.text);
+}
+
+// "&Update" waits for the text: until then the box holds no file to write back.
 void Form4::readFile() {
-    QString error;
-    if (std::optional<TextDocument> document = readTextFile(nativePath(), &error)) {
-        showText(path(), std::move(*document));
-        return;
-    }
-    m_loaded.reset();
-    m_encoding = TextEncoding::Utf8;
-    m_notShown = 0;
-    m_linesBroken = false;
-    m_ui.Text1->setPlainText(u"File "_s + m_file + u" cannot be opened "_s + error);
+    showReading(m_ui.Text1);
+    m_read.start([directory = m_directory, file = m_file] { return readShown(directory, file); },
+                 [this, file = m_file](const Read& read) {
+                     if (read.shown) {
+                         fill(*read.shown);
+                     } else {
+                         m_loaded.reset();
+                         m_encoding = TextEncoding::Utf8;
+                         m_notShown = 0;
+                         m_linesBroken = false;
+                         showRead(m_ui.Text1, u"File "_s + file + u" cannot be opened "_s + read.error);
+                     }
+                     showUpdating();
+                 });
+    showUpdating();
 }
 
+// The file is read on a file worker, then printed here from the lines read. A second press while the
+// first print reads is passed over.
 void Form4::print() {
-    BusyPointer busy(this);
-    const QString file = path();
-    const PrintResult result = printFile(m_services.printer, u"File "_s + m_file, nativePath());
-    busy.release();
+    if (m_printRead.running())
+        return;
+    m_printBusy = std::make_unique<BusyPointer>(this);
+    const QString heading = u"File "_s + m_file;
     PrintMessages messages;
     messages.sent = u"The text has been sent to your default printer"_s;
-    messages.cannotOpen = u"File "_s + file + u" cannot be opened"_s;
+    messages.cannotOpen = u"File "_s + path() + u" cannot be opened"_s;
     messages.readFailed = articlePrintMessages().readFailed; // in the lists' words
     messages.failed = u"The text could not be sent to your default printer"_s;
-    m_services.dialogs.message(this, printResultMessage(result, messages));
+    m_printRead.start(
+        [directory = m_directory, file = m_file] { return readForPrinting(nativePath(directory, file)); },
+        [this, heading, messages](const PrintText& text) {
+            const PrintResult result = printText(m_services.printer, heading, text);
+            m_printBusy.reset();
+            m_services.dialogs.message(this, printResultMessage(result, messages));
+        });
 }
 
 namespace {
@@ -200,14 +236,15 @@ void Form4::updated(const QString& shownPath, const QString& directory, const QS
         deleteLater();
 }
 
+// "&Update" waits for the text being read, and for the update before; the box takes no typing meanwhile.
 void Form4::showUpdating() {
     const bool updating = m_update;
-    m_ui.Command2->setEnabled(!updating);
-    m_ui.Text1->setReadOnly(updating);
+    m_ui.Command2->setEnabled(!updating && !reading());
+    m_ui.Text1->setReadOnly(updating || reading());
     // The hourglass until the wait is over; an update still awaited after it is said to be, in a box.
     if (updating && !m_update->isOverdue())
         setCursor(Qt::WaitCursor);
-    else
+    else if (!printing())
         unsetCursor();
 }
 

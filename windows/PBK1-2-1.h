@@ -4,9 +4,12 @@
 
 #include "app/AppState.h"
 #include "core/ArticleUpdate.h"
+#include "platform/BusyPointer.h"
+#include "platform/Printer.h"
 #include "platform/Services.h"
 #include "platform/TextDocument.h"
 #include "windows/BoundedWork.h"
+#include "windows/FileRead.h"
 #include "windows/PBK1-2-1-def.h"
 #include "windows/WindowMessages.h"
 
@@ -14,6 +17,7 @@
 #include <QWidget>
 
 #include <chrono>
+#include <memory>
 
 namespace pbk {
 
@@ -31,13 +35,18 @@ public:
 
     const Form4Definition& controls() const { return m_ui; }
 
-    // The load step: places the window and fills it.
+    // The load step: places the window and starts reading the file, which fills it once read.
     void load();
 
     // Shows another file: it is read afresh; the window stays where the user put it.
     void open(const QString& directory, const QString& file);
     QString directory() const { return m_directory; }
     QString file() const { return m_file; }
+
+    // True while the file is being read for the text box ("Reading…" shows meanwhile, and "&Update"
+    // waits), and while a print reads it.
+    bool reading() const { return m_read.running(); }
+    bool printing() const { return m_printRead.running(); }
 
     // The buttons: "&Print" and "&Update".
     void print();
@@ -57,6 +66,21 @@ private:
         bool refused = false; // the box held no file and there is one now: nothing was written
         bool removed = false; // the file is gone from a directory that is still there: nothing was written
     };
+    // A file read, as the text box shows it, and what an update needs to know of what it was read from.
+    struct Shown {
+        QString text;
+        FileIdentity identity;
+        TextEncoding encoding = TextEncoding::Utf8;
+        qint64 notShown = 0;
+        bool linesBroken = false;
+    };
+    // The read of the file for the text box: what to show, or the error that the open reported.
+    struct Read {
+        std::optional<Shown> shown;
+        QString error;
+    };
+    static Shown shownText(const QString& path, TextDocument document);
+    static Read readShown(const QString& directory, const QString& file);
 
     // The file alone when the directory is empty, else the directory and the file joined: as shown on the
     // path line, and as opened (the directory looked up, the name taken literally).
@@ -68,6 +92,7 @@ private:
     void updated(const QString& shownPath, const QString& directory, const QString& file,
                  const UpdateRun& run);
     void showUpdating();
+    void fill(const Shown& shown);
 
     AppState& m_state;
     Services& m_services;
@@ -87,6 +112,10 @@ private:
     QPointer<BoundedWork<UpdateRun>> m_update;
     // Closed while its update was writing: it says the outcome, then goes.
     bool m_closedWhileUpdating = false;
+    FileRead<Read> m_read{this};
+    FileRead<PrintText> m_printRead{this};
+    // The hourglass while a print reads the file.
+    std::unique_ptr<BusyPointer> m_printBusy;
 };
 
 } // namespace pbk

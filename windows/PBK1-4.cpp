@@ -4,6 +4,7 @@
 #include "platform/Keyboard.h"
 #include "platform/PlainText.h"
 #include "platform/TextDocument.h"
+#include "windows/TextBox.h"
 
 using namespace Qt::StringLiterals;
 
@@ -48,7 +49,12 @@ void Form6::load() {
     placeWindow(this, Form6Definition::ClientWidth, Form6Definition::ClientHeight);
     setFixedSize(size());
     m_ui.Label7->setText(u"News update scan period (mins): "_s + numberForm(m_state.settings.ScanPeriod));
-    const QString information = informationText(m_state.settings.AboutFile);
+    showInformation(readingText());
+    m_read.start([file = m_state.settings.AboutFile] { return informationText(file); },
+                 [this](const QString& information) { showInformation(information); });
+}
+
+void Form6::showInformation(const QString& information) {
     m_ui.Label2->setText(information);
     // A screen reader speaks the text as one passage: its line ends and runs of blanks are single blanks.
     m_ui.Label2->setAccessibleName(information.simplified());

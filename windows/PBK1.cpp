@@ -2,12 +2,18 @@
 
 #include "platform/BusyPointer.h"
 #include "platform/FileSystem.h"
+#include "platform/FileWork.h"
 #include "platform/Keyboard.h"
+#include "platform/Paths.h"
 #include "windows/WindowDirector.h"
 
 #include <QCloseEvent>
+#include <QFutureWatcher>
 #include <QMouseEvent>
 #include <QPointer>
+#include <QTimer>
+
+#include <algorithm>
 
 using namespace Qt::StringLiterals;
 
@@ -33,17 +39,17 @@ Form1::Form1(AppState& state, Services& services, WindowDirector& director,
         {m_ui.Command3D1, u"Network News"_s, [this] { openTodayNews(); }},
         {m_ui.Command3D2, u"Detailed News"_s,
          [this] {
-             openList(u"News in Detail"_s, m_state.settings.NewsDirectory,
+             openList(m_ui.Command3D2, u"News in Detail"_s, m_state.settings.NewsDirectory,
                       u"There are no Detail News files available"_s, &WindowDirector::showArticleList);
          }},
         {m_ui.Command3D3, u"Bulletin board"_s,
          [this] {
-             openList(u"Notice Board"_s, m_state.settings.NoticeDirectory,
+             openList(m_ui.Command3D3, u"Notice Board"_s, m_state.settings.NoticeDirectory,
                       u"There are no Notice Board files available"_s, &WindowDirector::showArticleList);
          }},
         {m_ui.Command3D4, u"Frequently asked questions"_s,
          [this] {
-             openList(u"Frequently Asked Questions"_s, m_state.settings.FaqDirectory,
+             openList(m_ui.Command3D4, u"Frequently Asked Questions"_s, m_state.settings.FaqDirectory,
                       u"There are no FAQ files available"_s, &WindowDirector::showFaq);
          }},
         {m_ui.Command3D5, u"User feedback"_s, [this] { openFeedback(); }},
@@ -68,44 +74,107 @@ Form1::Form1(AppState& state, Services& services, WindowDirector& director,
     connect(m_ui.Timer2, &QTimer::timeout, this, &Form1::onTimer2Tick);
 }
 
-void Form1::openTodayNews() {
-    if (!canOpenForReading(m_state.settings.TodayFile)) {
-        m_services.dialogs.message(this, u"Today's News is not currently available"_s);
+// A test that has not answered within the bound counts as failed, and the service's own message says so
+// truthfully: the share does not answer, so the service is not available (there are no files to be had).
+// Its late answer is dropped, so no window comes up after the user was told there is none; a click after
+// that waits for the same test while it is still out, so a frozen share holds one worker per button.
+void Form1::test(QAbstractButton* control, std::function<TestAnswer()> work,
+                 std::function<void(const TestAnswer&)> done) {
+    ServiceTest& pending = m_tests[control];
+    // One click, one window or one message.
+    if (pending.waiting)
         return;
-    }
-    m_director.showTodayNews();
+    if (pending.running.isFinished())
+        pending.running = runFileWork(std::move(work));
+    pending.waiting = true;
+    showWaitingPointer();
+    auto* watcher = new QFutureWatcher<TestAnswer>(this);
+    auto* bound = new QTimer(watcher);
+    bound->setSingleShot(true);
+    const auto answer = [this, control, watcher, bound, done = std::move(done)](bool answered) {
+        bound->stop();
+        watcher->disconnect();
+        watcher->deleteLater();
+        m_tests[control].waiting = false;
+        showWaitingPointer();
+        done(answered ? watcher->result() : std::nullopt);
+    };
+    connect(watcher, &QFutureWatcherBase::finished, watcher, [answer] { answer(true); });
+    connect(bound, &QTimer::timeout, watcher, [answer] { answer(false); });
+    watcher->setFuture(pending.running);
+    bound->start(m_serviceTestBound);
+}
+
+// The busy pointer with the arrow, while a test is out: the window goes on answering meanwhile.
+void Form1::showWaitingPointer() {
+    const bool waiting =
+        std::any_of(m_tests.begin(), m_tests.end(), [](const auto& test) { return test.second.waiting; });
+    if (waiting)
+        setCursor(Qt::BusyCursor);
+    else
+        unsetCursor();
+}
+
+void Form1::openWhenReachable(QAbstractButton* control, std::function<bool()> reachable,
+                              const QString& failure, std::function<void()> open) {
+    test(
+        control,
+        [reachable = std::move(reachable)]() -> TestAnswer {
+            return reachable() ? TestAnswer(QString()) : std::nullopt;
+        },
+        [this, failure, open = std::move(open)](const TestAnswer& answer) {
+            if (!answer) {
+                m_services.dialogs.message(this, failure);
+                return;
+            }
+            open();
+        });
+}
+
+void Form1::openTodayNews() {
+    openWhenReachable(
+        m_ui.Command3D1, [file = m_state.settings.TodayFile] { return canOpenForReading(file); },
+        u"Today's News is not currently available"_s, [this] { m_director.showTodayNews(); });
 }
 
 // The directory test passes when the directory can be listed, with or without articles in it.
 template <typename Window>
-void Form1::openList(const QString& title, const QString& directory, const QString& failure,
+void Form1::openList(QAbstractButton* control, const QString& title, const QString& directory,
+                     const QString& failure,
                      Window* (WindowDirector::*show)(const QString&, const QString&)) {
-    if (!listTextFiles(directory)) {
-        m_services.dialogs.message(this, failure);
-        return;
-    }
-    // A list window that is not open dates every article while it loads.
-    BusyPointer busy(this);
-    (m_director.*show)(title, directory);
+    openWhenReachable(
+        control, [directory] { return listTextFiles(directory).has_value(); }, failure,
+        [this, title, directory, show] {
+            // The hourglass while the list window is built.
+            BusyPointer busy(this);
+            (m_director.*show)(title, directory);
+            busy.release();
+            showWaitingPointer();
+        });
 }
 
 void Form1::openFeedback() {
-    if (!canOpenForAppending(m_state.settings.FeedbackFile)) {
-        m_services.dialogs.message(this, u"The User Feedback service is not available"_s);
-        return;
-    }
-    m_director.showFeedback();
+    openWhenReachable(
+        m_ui.Command3D5, [file = m_state.settings.FeedbackFile] { return canOpenForAppending(file); },
+        u"The User Feedback service is not available"_s, [this] { m_director.showFeedback(); });
 }
 
+// The help file is not tested, only found as this workstation names it (its letter case looked up on the
+// share), which is file work like a test's.
 void Form1::openUserGuide() {
-    // A viewer that starts and then soon fails (xdg-open finding no program for the file) is reported
-    // as one that cannot start.
-    const auto notAvailable = [this, window = QPointer<Form1>(this)] {
-        if (window)
-            m_services.dialogs.message(this, u"The Network User Guide is not available"_s);
-    };
-    if (!m_services.helpViewer.open(m_state.settings.HelpViewer, m_state.settings.HelpFile, notAvailable))
-        notAvailable();
+    const QString viewer = m_state.settings.HelpViewer;
+    test(
+        m_ui.Command3D6, [file = m_state.settings.HelpFile]() -> TestAnswer { return localPath(file); },
+        [this, viewer](const TestAnswer& helpFile) {
+            // A viewer that starts and then soon fails (xdg-open finding no program for the file) is
+            // reported as one that cannot start.
+            const auto notAvailable = [this, window = QPointer<Form1>(this)] {
+                if (window)
+                    m_services.dialogs.message(this, u"The Network User Guide is not available"_s);
+            };
+            if (!helpFile || !m_services.helpViewer.open(viewer, *helpFile, notAvailable))
+                notAvailable();
+        });
 }
 
 void Form1::describe(const QWidget* control) {
@@ -130,7 +199,8 @@ void Form1::writeStatusLines() {
 }
 
 void Form1::writeLatestNews() {
-    m_ui.Label1->setText(u"Latest news: "_s + m_state.LatestNewsStamp);
+    m_ui.Label1->setText(u"Latest news: "_s +
+                         (m_newsAnswering ? m_state.LatestNewsStamp : u"not answering"_s));
 }
 
 void Form1::writeCaption() {
@@ -161,6 +231,11 @@ void Form1::alert(const QString& text) {
 }
 
 void Form1::newsAnnounced(const QString&) {
+    writeLatestNews();
+}
+
+void Form1::newsAnswering(bool answering) {
+    m_newsAnswering = answering;
     writeLatestNews();
 }
 

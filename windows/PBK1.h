@@ -38,12 +38,13 @@
 //                     the windows in turn)
 //
 // The direct calls from windows to platform/, past core:
-//   Form1         the service tests: canOpenForReading, listTextFiles, canOpenForAppending; the help
-//                 viewer's late failure
+//   Form1         the service tests on a file worker: canOpenForReading, listTextFiles,
+//                 canOpenForAppending, and localPath for the help file; the help viewer's late failure
 //   Form2, Form4  the line-end helpers withLineFeeds, withCrLf on the text they show
-//   Form4         readTextFile, modificationTime and printFile on the file it shows
+//   Form4         readTextFile and readForPrinting on the file it shows (on a file worker),
+//                 modificationTime, and printText with the lines read
 //   Form5         canOpenForReading before it opens the feedback file for viewing
-//   Form6         readTextFile for the information file
+//   Form6         readTextFile for the information file (on a file worker)
 //   Form3, Form7  printFile on the chosen row's file (through ListWindow)
 // Besides these, every window draws with platform/'s widgets and helpers (Twips, Fonts, SSCommand,
 // SSPanel, Caption, Keyboard, BusyPointer) and reaches the user through the Services passed in (dialogs,
@@ -54,22 +55,32 @@
 #include "platform/Services.h"
 #include "windows/PBK1-def.h"
 
+#include <QFuture>
 #include <QWidget>
 
+#include <chrono>
 #include <functional>
+#include <map>
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace pbk {
 
 class WindowDirector;
 
+// How long a service button waits for its test of the service's file or directory before it tells the
+// user that the service is not available, as the feedback window waits for its file: a test is one open
+// or one directory read, which a share that answers does in far less, while a share client gives up on
+// a server only after its own time-out per call (10 seconds and more).
+inline constexpr std::chrono::milliseconds kServiceTestBound{5000};
+
 // The service buttons, the status lines, the description line and the two timers.
 class Form1 : public QWidget, private UpdateAlerts {
     Q_OBJECT
 public:
     Form1(AppState& state, Services& services, WindowDirector& director, QWidget* parent = nullptr);
-    // With the update watch's stamps looked up by lookup instead of on a worker thread of the window's own.
+    // With the update watch's stamps looked up by lookup instead of on the file workers.
     Form1(AppState& state, Services& services, WindowDirector& director, std::unique_ptr<StampLookup> lookup,
           QWidget* parent = nullptr);
 
@@ -85,6 +96,10 @@ public:
     // What each minute's tick does: Timer1 runs the update watch, Timer2 the clock.
     void onTimer1Tick();
     void onTimer2Tick();
+
+    // How long a service button waits for its test before it says that the service is not available;
+    // kServiceTestBound unless a test sets another.
+    void setServiceTestBound(std::chrono::milliseconds bound) { m_serviceTestBound = bound; }
 
 signals:
     // Exit, or the window frame closed: the program ends.
@@ -102,10 +117,28 @@ private:
         std::function<void()> run;
     };
 
+    // A service test's answer: nullopt when the service cannot be reached, else what the command goes on
+    // with (the help file as this workstation names it; empty for the others).
+    using TestAnswer = std::optional<QString>;
+    // The test a service button makes before it opens its service, out on a file worker.
+    struct ServiceTest {
+        QFuture<TestAnswer> running;
+        // A click waits for it: further clicks on the button are passed over until it is answered.
+        bool waiting = false;
+    };
+
+    // Runs the control's test on a file worker (or waits for the one still out from an earlier click) and
+    // hands its answer to done, or nullopt when it has not answered within the bound.
+    void test(QAbstractButton* control, std::function<TestAnswer()> work,
+              std::function<void(const TestAnswer&)> done);
+    void showWaitingPointer();
+    // Tests the service (reachable() on a file worker) and opens it, or says failure.
+    void openWhenReachable(QAbstractButton* control, std::function<bool()> reachable, const QString& failure,
+                           std::function<void()> open);
     void openTodayNews();
     template <typename Window>
-    void openList(const QString& title, const QString& directory, const QString& failure,
-                  Window* (WindowDirector::*show)(const QString&, const QString&));
+    void openList(QAbstractButton* control, const QString& title, const QString& directory,
+                  const QString& failure, Window* (WindowDirector::*show)(const QString&, const QString&));
     void openFeedback();
     void openUserGuide();
     void describe(const QWidget* control);
@@ -114,12 +147,17 @@ private:
     void beep() override;
     void alert(const QString& text) override;
     void newsAnnounced(const QString& stamp) override;
+    void newsAnswering(bool answering) override;
 
     AppState& m_state;
     Services& m_services;
     WindowDirector& m_director;
     Form1Definition m_ui;
     std::vector<Command> m_commands;
+    std::map<const QAbstractButton*, ServiceTest> m_tests;
+    std::chrono::milliseconds m_serviceTestBound = kServiceTestBound;
+    // False while the Today's News file does not answer the update watch.
+    bool m_newsAnswering = true;
     // Before the watch, which answers through it.
     std::unique_ptr<StampLookup> m_lookup;
     UpdateWatch m_watch;

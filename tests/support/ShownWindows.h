@@ -9,11 +9,22 @@
 #include "windows/FORM8.h"
 #include "windows/PBK1.h"
 
+#include <QTest>
+
 #include <memory>
 
 namespace pbk::test {
 
-// Shows the named window; the main window is built into mainWindow, which owns it.
+// A window that reads its file on a file worker, once its text stands, as the user sees it a moment after
+// it opened.
+template <typename Window> Window* onceRead(Window* window) {
+    if (window && !QTest::qWaitFor([window] { return !window->reading(); }))
+        qWarning("%s is still reading its file", window->metaObject()->className());
+    return window;
+}
+
+// Shows the named window; the main window is built into mainWindow, which owns it. A window that reads a
+// file is returned once its text stands.
 inline QWidget* showWindow(ServiceFixture& f, std::unique_ptr<Form1>& mainWindow, const QString& window) {
     using namespace Qt::StringLiterals;
     const Settings& s = f.state.settings;
@@ -24,17 +35,17 @@ inline QWidget* showWindow(ServiceFixture& f, std::unique_ptr<Form1>& mainWindow
         return mainWindow.get();
     }
     if (window == u"todayNews")
-        return f.director.showTodayNews();
+        return onceRead(f.director.showTodayNews());
     if (window == u"newsList")
         return onceListed(f.director.showArticleList(u"News in Detail"_s, s.NewsDirectory));
     if (window == u"noticeList")
         return onceListed(f.director.showArticleList(u"Notice Board"_s, s.NoticeDirectory));
     if (window == u"articleText")
-        return f.director.showArticleText(s.NewsDirectory, u"NEWS1.TXT"_s);
+        return onceRead(f.director.showArticleText(s.NewsDirectory, u"NEWS1.TXT"_s));
     if (window == u"feedback")
         return f.director.showFeedback();
     if (window == u"about")
-        return f.director.showAbout();
+        return onceRead(f.director.showAbout());
     if (window == u"faq")
         return f.director.showFaq(u"Frequently Asked Questions"_s, s.FaqDirectory);
     if (window == u"status")

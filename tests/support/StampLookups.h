@@ -1,22 +1,24 @@
 #pragma once
 
-// The update watch's lookups for the tests: the real worker with a file layer that hangs until the test
-// lets it go (a share whose server stopped answering), and the real worker counting its answers.
+// The update watch's lookups for the tests: the real lookup with a file layer that hangs until the test
+// lets it go (a share whose server stopped answering), and the real lookup counting its answers.
 
 #include "core/FileStamp.h"
 #include "core/StampLookup.h"
 
-#include <QSemaphore>
-
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <memory>
+#include <mutex>
 
 namespace pbk::test {
 
-// Stamps read as fileStamp() reads them, each look held until release(); calls counts the files looked at.
+// Stamps read as fileStamp() reads them, each look held until release() (only the looks at the file
+// `only`, when one is named); hold() holds the looks that follow again. calls counts the files looked at.
 class HangingStamps {
 public:
-    HangingStamps() = default;
+    explicit HangingStamps(const QString& only = {}) { m_state->only = only; }
     ~HangingStamps() { release(); }
     HangingStamps(const HangingStamps&) = delete;
     HangingStamps& operator=(const HangingStamps&) = delete;
@@ -24,40 +26,56 @@ public:
     ThreadedStampLookup::StampOf stampOf() const {
         return [state = m_state](const QString& path) {
             ++state->calls;
-            state->gate.acquire();
-            state->gate.release();
+            {
+                std::unique_lock lock(state->mutex);
+                state->wake.wait(
+                    lock, [&] { return !state->held || (!state->only.isEmpty() && path != state->only); });
+            }
             return fileStamp(path);
         };
     }
     // From now on every look answers at once.
-    void release() {
-        if (!m_state->released.exchange(true))
-            m_state->gate.release();
-    }
+    void release() { set(false); }
+    // From now on the looks wait again.
+    void hold() { set(true); }
     int calls() const { return m_state->calls; }
 
 private:
     struct State {
-        QSemaphore gate;
+        std::mutex mutex;
+        std::condition_variable wake;
+        bool held = true;
+        QString only;
         std::atomic<int> calls = 0;
-        std::atomic<bool> released = false;
     };
-    // Shared with the worker, which may still be inside a look when the test ends.
+    void set(bool held) {
+        {
+            const std::lock_guard lock(m_state->mutex);
+            m_state->held = held;
+        }
+        m_state->wake.notify_all();
+    }
+    // Shared with the workers, which may still be inside a look when the test ends.
     std::shared_ptr<State> m_state = std::make_shared<State>();
 };
 
-// The real lookup; answers counts the answers it has delivered, once their receiver has run.
+// The real lookup (on stampOf, with bound); answers counts the looks it has answered, once their receiver
+// has run.
 class CountedLookup final : public StampLookup {
 public:
-    explicit CountedLookup(int& answers)
-        : m_answers(answers) {}
-    void look(const QString& todayFile, const QString& feedbackFile,
-              std::function<void(const WatchedStamps&)> answered) override {
-        m_lookup.look(todayFile, feedbackFile,
-                      [this, answered = std::move(answered)](const WatchedStamps& stamps) {
-                          answered(stamps);
-                          ++m_answers;
-                      });
+    explicit CountedLookup(int& answers, ThreadedStampLookup::StampOf stampOf = {},
+                           std::chrono::milliseconds bound = kStampLookupBound)
+        : m_answers(answers)
+        , m_lookup(std::move(stampOf), bound) {}
+    void look(const QString& file, std::function<void(const QString&)> answered,
+              std::function<void()> late) override {
+        m_lookup.look(
+            file,
+            [this, answered = std::move(answered)](const QString& stamp) {
+                answered(stamp);
+                ++m_answers;
+            },
+            std::move(late));
     }
 
 private:
