@@ -45,7 +45,14 @@ public:
     static bool available() { return ::dlsym(RTLD_DEFAULT, "pbk_fault_shim_loaded") != nullptr; }
 
     void freeze() { writeFile(m_flag, "frozen"); }
-    void thaw() { QFile::remove(m_flag); }
+    // The first write there freezes, once all before it was answered: a server that stops answering
+    // part-way through a write.
+    void freezeAtFirstWrite() { qputenv("PBK_TEST_FREEZE_AT_WRITE", "1"); }
+    void thaw() {
+        // A write after the thaw must not freeze again.
+        qunsetenv("PBK_TEST_FREEZE_AT_WRITE");
+        QFile::remove(m_flag);
+    }
 
     // How many calls wait on the freeze now; 0 without the shim.
     static int waiting() {
