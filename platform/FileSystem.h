@@ -60,6 +60,9 @@ public:
     // A file that vanishes between the listing and its status is left out; faults, when given, receives
     // what cut the listing short.
     std::optional<QList<DatedFile>> datedTextFiles(ListingFaults* faults = nullptr) const;
+    // How many of those files were last modified at or after `sinceMs` (milliseconds since the epoch, a
+    // file's time taken as LocalTimes::msecs() takes it): one status call each, and no name is kept.
+    std::optional<qsizetype> countTextFilesSince(qint64 sinceMs) const;
 
     // Opens the entry `name` as openRegularForReading() opens a path; a name that is not one entry of
     // this directory (see NativePath::entry) does not open (ENOENT).
