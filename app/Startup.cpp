@@ -66,7 +66,7 @@ StartupSteps::StartupSteps(Form1& form, AppState& state, Services& services, Win
     , m_busy(&form) {
     setObjectName(u"startupSteps"_s);
     connect(&m_configuration, &QFutureWatcher<Configuration>::finished, this, &StartupSteps::configured);
-    connect(&m_recovery, &QFutureWatcher<QStringList>::finished, this, [this] {
+    connect(&m_recovery, &QFutureWatcher<QList<InterruptedUpdate>>::finished, this, [this] {
         if (m_recoveryDue)
             recovered();
     });
@@ -114,9 +114,9 @@ void StartupSteps::recovered() {
     if (m_recoverySaid)
         return;
     m_recoverySaid = true;
-    if (const QStringList putBack = m_recovery.result(); !putBack.isEmpty()) {
+    if (const QList<InterruptedUpdate> found = m_recovery.result(); !found.isEmpty()) {
         m_busy.release();
-        m_services.dialogs.message(&m_form, interruptedUpdatesMessage(putBack));
+        m_services.dialogs.message(&m_form, interruptedUpdatesMessage(found));
     }
     settleIfDone();
 }

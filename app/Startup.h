@@ -6,6 +6,7 @@
 #include "platform/MountTable.h"
 #include "platform/Services.h"
 #include "platform/SingleInstance.h"
+#include "platform/UpdateJournal.h"
 
 #include <QFutureWatcher>
 #include <QObject>
@@ -78,7 +79,7 @@ private:
     WindowDirector& m_director;
     BusyPointer m_busy;
     QFutureWatcher<Configuration> m_configuration;
-    QFutureWatcher<QStringList> m_recovery;
+    QFutureWatcher<QList<InterruptedUpdate>> m_recovery;
     QFutureWatcher<QString> m_stamp;
     // The message about updates put back comes after the one about the configuration.
     bool m_recoveryDue = false;

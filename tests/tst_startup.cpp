@@ -45,6 +45,14 @@ struct StartupFixture : test::WindowFixture {
     }
 };
 
+// What work gives, run on a file worker as the program runs its file work once a window exists.
+template <typename Work> auto onAFileWorker(Work work) {
+    const auto future = runFileWork(std::move(work));
+    if (!QTest::qWaitFor([&future] { return future.isFinished(); }))
+        qFatal("file work did not end");
+    return future.result();
+}
+
 // True once the start-up has done every step that waits for a file.
 bool settled(const Form1& form) {
     const StartupSteps* steps = startupSteps(form);
@@ -357,7 +365,9 @@ void TestStartup::keepsTheLockInAFolderOfItsOwn() {
     }
     if (stateHome)
         entries.append(u"XDG_STATE_HOME="_s + dir.filePath(u"state"_s));
-    const QString lockPath = SingleInstance::defaultLockPath(Environment(entries));
+    // main() works it out before any window; here windows exist, so it is worked out on a file worker.
+    const QString lockPath =
+        onAFileWorker([entries] { return SingleInstance::defaultLockPath(Environment(entries)); });
     const QString folder = expected == u"runtime"_s ? runtime
                            : expected == u"state"_s ? dir.filePath(u"state/pelbrook"_s)
                                                     : dir.filePath(u"home/.local/state/pelbrook"_s);

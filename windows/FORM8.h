@@ -13,8 +13,8 @@ namespace pbk {
 
 // The start-up status panel: the latest news stamp (red when dated today) and the numbers of new notices
 // and questions, written once. It has no frame and never takes the focus; the first pointer movement over
-// its bare background closes it. The counts are made on file workers, so the panel is on screen at once
-// and each count stands beside its heading as soon as it is known.
+// any part of it closes it. The counts are made on file workers, so the panel is on screen at once and
+// each count stands beside its heading as soon as it is known.
 class Form8 : public QWidget {
     Q_OBJECT
 public:

@@ -19,7 +19,7 @@ Form4::Form4(AppState& state, Services& services, const QString& directory, cons
     , m_directory(directory)
     , m_file(file) {
     m_ui.setup(this);
-    pressButtonsWithReturn(this);
+    useDesktopButtonKeys(this);
     showFocusFromTheStart(this);
     connect(m_ui.Command3, &QPushButton::clicked, this, &Form4::print);
     connect(m_ui.Command2, &QPushButton::clicked, this, &Form4::update);
@@ -138,8 +138,8 @@ void Form4::update() {
         updateArticle(target, withCrLf(m_ui.Text1->document()->toRawText()), m_state.UserFullName,
                       m_services.clock.now(), m_encoding, m_loaded);
     busy.release();
-    if (outcome.replace.restored)
-        m_services.dialogs.message(this, interruptedUpdatesMessage({m_file}));
+    if (!outcome.replace.interrupted.isEmpty())
+        m_services.dialogs.message(this, interruptedUpdatesMessage(outcome.replace.interrupted, m_file));
     if (!outcome.replace.replaced() || !outcome.reread) {
         m_services.dialogs.message(this, updateFailure(outcome));
         return;
