@@ -7,6 +7,28 @@ using namespace Qt::StringLiterals;
 
 namespace pbk::bench {
 
+namespace {
+
+// The article list reads its directory and its titles on file workers: it has done its work once the
+// listing has ended and the rows on show have their titles.
+void waitUntilRead(const Form3* articles) {
+    const ArticleListBox* list = articles->controls().List1;
+    const auto read = [articles, list] {
+        if (articles->isReading())
+            return false;
+        for (int row = 0; row < list->count(); ++row) {
+            if (list->visualRect(list->model()->index(row, 0)).intersects(list->viewport()->rect()) &&
+                !list->rows().hasTitle(row))
+                return false;
+        }
+        return true;
+    };
+    while (!read())
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+}
+
+} // namespace
+
 WindowRuns::WindowRuns() {
     m_fixture.state.settings.NoticeDirectory.clear();
 }
@@ -24,6 +46,7 @@ void WindowRuns::openArticleList(const QString& directory, double periodDays) {
         m_problem = u"the article list did not open"_s;
         return;
     }
+    waitUntilRead(m_articles);
     waitUntilPainted(m_articles->controls().List1->viewport(), "the article list");
     noteScreenful();
 }
@@ -45,6 +68,7 @@ void WindowRuns::listAllArticles() {
         return;
     m_watch.forget();
     m_articles->controls().Command3->click();
+    waitUntilRead(m_articles);
     // A list that did not change would not be painted again; one that did is painted once either way.
     QWidget* viewport = m_articles->controls().List1->viewport();
     viewport->update();

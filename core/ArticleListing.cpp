@@ -7,6 +7,10 @@
 #include "platform/LocalTimes.h"
 #include "platform/PlainText.h"
 
+#include <QElapsedTimer>
+
+#include <algorithm>
+
 using namespace Qt::StringLiterals;
 
 namespace pbk {
@@ -20,42 +24,106 @@ bool cutShort(const ListingFaults& faults) {
            (faults.lostNames > 0 && 2 * faults.lostNames > faults.names);
 }
 
+// Dates the directory's files and hands each that the list takes (modified at or after since, every one
+// when since is not valid) to take, in listing order with its place, until take returns false. Nullopt
+// when the directory cannot be listed; else whether the listing may lack articles.
+template <typename Take>
+std::optional<bool> visitArticles(const NativePath& directory, const QDateTime& since, ListingFaults& faults,
+                                  Take take) {
+    const Directory local(directory);
+    const LocalTimes times;
+    RowPlacer placer;
+    const qint64 sinceMs = since.isValid() ? since.toMSecsSinceEpoch() : 0;
+    const bool listed = local.visitDatedTextFiles(
+        [&](DatedFile&& file) {
+            if (since.isValid() && LocalTimes::msecs(file.modified) < sinceMs)
+                return take(std::nullopt);
+            const QDateTime modified = times.at(file.modified);
+            return take(ListedFile{std::move(file.name),
+                                   formatStamp(modified),
+                                   placer.next(modified),
+                                   {qint64(file.modified.tv_sec), qint64(file.modified.tv_nsec), file.size}});
+        },
+        &faults);
+    if (!listed)
+        return std::nullopt;
+    return cutShort(faults);
+}
+
 } // namespace
 
 std::optional<ArticleListing> listArticles(const QString& directory, const QDateTime& since) {
     ArticleListing listing;
     listing.directory = NativePath::fromConfiguredDirectory(directory);
-    const Directory local(listing.directory);
     ListingFaults faults;
-    const std::optional<QList<DatedFile>> dated = local.datedTextFiles(&faults);
-    if (!dated)
+    const std::optional<bool> incomplete =
+        visitArticles(listing.directory, since, faults, [&listing](std::optional<ListedFile>&& file) {
+            if (file)
+                listing.files.append(std::move(*file));
+            return true;
+        });
+    if (!incomplete)
         return std::nullopt;
-    listing.incomplete = cutShort(faults);
-    const LocalTimes times;
-    const qint64 sinceMs = since.isValid() ? since.toMSecsSinceEpoch() : 0;
-    QList<ListedArticle> articles;
-    articles.reserve(dated->size());
-    for (const DatedFile& file : *dated) {
-        if (since.isValid() && LocalTimes::msecs(file.modified) < sinceMs)
-            continue;
-        const QDateTime modified = times.at(file.modified);
-        // The row's text is the stamp for now; placeRows() hands it back in its place.
-        articles.append({{formatStamp(modified), file.name}, modified});
-    }
-    const QList<ArticleRow> placed = placeRows(articles);
-    listing.files.reserve(placed.size());
-    for (const ArticleRow& row : placed)
-        listing.files.append({row.fileName, row.text});
+    listing.incomplete = *incomplete;
+    std::sort(listing.files.begin(), listing.files.end(),
+              [](const ListedFile& a, const ListedFile& b) { return standsAbove(a.place, b.place); });
     return listing;
 }
 
-QString articleTitle(const NativePath& directory, const QString& name) {
+void listArticlesInParts(QPromise<ListingPart>& promise, const QString& directory, const QDateTime& since,
+                         int partInterval, qsizetype partSize) {
+    ListingPart part;
+    part.directory = NativePath::fromConfiguredDirectory(directory);
+    ListingFaults faults;
+    QElapsedTimer sincePart;
+    sincePart.start();
+    const auto handOver = [&] {
+        part.namesRead = faults.names;
+        promise.addResult(part);
+        part.files.clear();
+        sincePart.restart();
+    };
+    const std::optional<bool> incomplete =
+        visitArticles(part.directory, since, faults, [&](std::optional<ListedFile>&& file) {
+            if (promise.isCanceled())
+                return false;
+            if (file)
+                part.files.append(std::move(*file));
+            if (part.files.size() >= partSize || sincePart.elapsed() >= partInterval)
+                handOver();
+            return true;
+        });
+    if (promise.isCanceled())
+        return;
+    part.found = incomplete.has_value();
+    part.ended = part.found;
+    part.incomplete = incomplete.value_or(false);
+    handOver();
+}
+
+std::optional<QString> readArticleTitle(const NativePath& directory, const QString& name) {
     LineReader reader(directory.entry(name));
+    if (!reader.isOpen())
+        return std::nullopt;
     reader.setReadLimit(kTitleReadLimit);
     QString line;
     if (!reader.readLine(line))
-        return QString();
+        return reader.readFailed() ? std::nullopt : std::optional<QString>(QString());
     return trimBlanks(line);
+}
+
+QString articleTitle(const NativePath& directory, const QString& name) {
+    return readArticleTitle(directory, name).value_or(QString());
+}
+
+void readArticleTitles(QPromise<TitleRead>& promise, const NativePath& directory,
+                       const QList<TitleRequest>& requests) {
+    for (const TitleRequest& request : requests) {
+        if (promise.isCanceled())
+            return;
+        promise.addResult(TitleRead{request.fileName, request.version, request.place,
+                                    readArticleTitle(directory, request.fileName)});
+    }
 }
 
 QString spokenArticleRow(const ListedFile& file, const QString& title) {

@@ -10,6 +10,7 @@
 #include "platform/PlainText.h"
 
 #include <QHash>
+#include <QLocale>
 
 #include <algorithm>
 #include <vector>
@@ -57,37 +58,33 @@ QString articleRow(const QString& stamp, const QString& title, const QString& fi
     return row;
 }
 
+bool standsAbove(const RowPlace& a, const RowPlace& b) {
+    if (a.day != b.day)
+        return a.day > b.day;
+    if (a.atDayStart != b.atDayStart)
+        return !a.atDayStart;
+    return a.atDayStart ? a.listed < b.listed : a.listed > b.listed;
+}
+
+RowPlace RowPlacer::next(const QDateTime& modified) {
+    const QDate day = modified.date();
+    auto start = m_dayStarts.constFind(day);
+    if (start == m_dayStarts.constEnd())
+        start = m_dayStarts.insert(day, m_times.startOfDay(modified));
+    return {day.toJulianDay(), modified.toMSecsSinceEpoch() == *start, m_listed++};
+}
+
 QList<ArticleRow> placeRows(const QList<ListedArticle>& inListingOrder) {
-    struct Key {
-        QDate day;
-        bool atMidnight;
-        qsizetype index;
-    };
-    std::vector<Key> keys;
-    keys.reserve(inListingOrder.size());
-    // Thousands of articles fall on a few hundred days: each day's start is worked out once, with the
-    // time zone looked up once for the list, and kept as a moment that compares without it.
-    const LocalTimes times;
-    QHash<QDate, qint64> dayStarts;
-    for (qsizetype i = 0; i < inListingOrder.size(); ++i) {
-        const QDateTime& modified = inListingOrder[i].modified;
-        const QDate day = modified.date();
-        auto start = dayStarts.constFind(day);
-        if (start == dayStarts.constEnd())
-            start = dayStarts.insert(day, times.startOfDay(modified));
-        keys.push_back({day, modified.toMSecsSinceEpoch() == *start, i});
-    }
-    std::sort(keys.begin(), keys.end(), [](const Key& a, const Key& b) {
-        if (a.day != b.day)
-            return a.day > b.day;
-        if (a.atMidnight != b.atMidnight)
-            return !a.atMidnight;
-        return a.atMidnight ? a.index < b.index : a.index > b.index;
-    });
+    std::vector<RowPlace> places;
+    places.reserve(inListingOrder.size());
+    RowPlacer placer;
+    for (const ListedArticle& article : inListingOrder)
+        places.push_back(placer.next(article.modified));
+    std::sort(places.begin(), places.end(), standsAbove);
     QList<ArticleRow> rows;
     rows.reserve(inListingOrder.size());
-    for (const Key& key : keys)
-        rows.append(inListingOrder[key.index].row);
+    for (const RowPlace& place : places)
+        rows.append(inListingOrder[place.listed].row);
     return rows;
 }
 
@@ -116,6 +113,14 @@ QString recentCountText(double periodDays, qsizetype count) {
 
 QString totalCountText(qsizetype count) {
     return u"Total items: "_s + numberForm(double(count));
+}
+
+QString readingCountText(qsizetype names) {
+    if (names == 0)
+        return u"Reading\u2026"_s;
+    // Grouped by thousands, as a count that runs up to six figures reads best.
+    return u"Reading\u2026 "_s + QLocale(QLocale::English).toString(names) +
+           (names == 1 ? u" name"_s : u" names"_s);
 }
 
 } // namespace pbk

@@ -1,6 +1,9 @@
 #pragma once
 
+#include "platform/LocalTimes.h"
+
 #include <QDateTime>
+#include <QHash>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -36,11 +39,38 @@ struct ListedArticle {
     QDateTime modified; // the file's full modification time
 };
 
+// Where an article's row stands in the list, worked out from its modification time and its place in the
+// listing order alone, so that rows can be placed as they come: each newcomer among the rows so far stands
+// where placing every article in listing order would have put it.
+struct RowPlace {
+    qint64 day = 0;          // the local day of the modification (a Julian day number)
+    bool atDayStart = false; // modified at exactly the day's first moment (00:00:00)
+    qsizetype listed = 0;    // the article's index in the listing order
+    friend bool operator==(const RowPlace&, const RowPlace&) = default;
+};
+
+// True when the row placed at a stands above the row placed at b: newest day first; within a day the
+// reverse of the listing order, and after them, in listing order, the files modified at exactly 00:00:00,
+// which no row of their own day lets in front.
+bool standsAbove(const RowPlace& a, const RowPlace& b);
+
+// Gives the articles of one listing their places, in listing order. Thousands of articles fall on a few
+// hundred days: each day's start is worked out once, with the time zone looked up once for the listing.
+class RowPlacer {
+public:
+    // The place of the next article of the listing.
+    RowPlace next(const QDateTime& modified);
+
+private:
+    LocalTimes m_times;
+    QHash<QDate, qint64> m_dayStarts;
+    qsizetype m_listed = 0;
+};
+
 // The rows in the order that placing each article, in listing order, before the first row of its own day
-// or an earlier one (a row's day taken from 00:00 of that day) leaves them: newest day first; within a day
-// the reverse of the listing order, and after them, in listing order, the files modified at exactly
-// 00:00:00, which no row of their own day lets in front. Worked out by one sort rather than by reading the
-// rows back for every insert, so a directory of thousands of articles stays quick.
+// or an earlier one (a row's day taken from 00:00 of that day) leaves them (see standsAbove()). Worked out
+// by one sort rather than by reading the rows back for every insert, so a directory of thousands of
+// articles stays quick.
 QList<ArticleRow> placeRows(const QList<ListedArticle>& inListingOrder);
 
 // The moment a recent list reaches back to: the period in days of 24 hours (a fraction allowed) before
@@ -58,5 +88,8 @@ std::optional<QList<ArticleRow>> articleRows(const QString& directory, const QDa
 // ("Total items:  7").
 QString recentCountText(double periodDays, qsizetype count);
 QString totalCountText(qsizetype count);
+// The count label while a listing is read: "Reading… 1,200 names" (the names of the directory read so
+// far, whether or not the list takes them).
+QString readingCountText(qsizetype names);
 
 } // namespace pbk

@@ -79,9 +79,9 @@ int openRegularAt(int directory, const QByteArray& name, int* error, struct stat
 }
 
 // The ordinary, visible ".txt" files of the open directory, in the order it yields them, each with its
-// status when wanted (one fstatat each) and otherwise only when the entry's type must be asked. Faults,
-// when given, receives what cut the listing short. A visitor that takes the name's bytes (const char*)
-// gets them without a text made of them.
+// status when wanted (one fstatat each) and otherwise only when the entry's type must be asked, until
+// visit returns false. Faults, when given, receives what cut the listing short. A visitor that takes the
+// name's bytes (const char*) gets them without a text made of them.
 template <typename Visit>
 void visitTextFiles(DIR* dir, bool withStatus, Visit visit, ListingFaults* faults = nullptr) {
     ::rewinddir(dir);
@@ -109,12 +109,12 @@ void visitTextFiles(DIR* dir, bool withStatus, Visit visit, ListingFaults* fault
         if (!regular)
             continue;
         if constexpr (std::is_invocable_v<Visit, const char*, const struct stat&>) {
-            if (comesBackFromItsText(entry->d_name))
-                visit(static_cast<const char*>(entry->d_name), st);
+            if (comesBackFromItsText(entry->d_name) && !visit(static_cast<const char*>(entry->d_name), st))
+                break;
         } else {
             QString name = QFile::decodeName(entry->d_name);
-            if (QFile::encodeName(name) == entry->d_name)
-                visit(std::move(name), st);
+            if (QFile::encodeName(name) == entry->d_name && !visit(std::move(name), st))
+                break;
         }
     }
 }
@@ -149,8 +149,10 @@ std::optional<QStringList> Directory::textFiles() const {
     if (!m_dir)
         return std::nullopt;
     QStringList names;
-    visitTextFiles(m_dir, false,
-                   [&names](QString name, const struct stat&) { names.append(std::move(name)); });
+    visitTextFiles(m_dir, false, [&names](QString name, const struct stat&) {
+        names.append(std::move(name));
+        return true;
+    });
     return names;
 }
 
@@ -158,13 +160,26 @@ std::optional<QList<DatedFile>> Directory::datedTextFiles(ListingFaults* faults)
     if (!m_dir)
         return std::nullopt;
     QList<DatedFile> files;
-    visitTextFiles(
-        m_dir, true,
-        [&files](QString name, const struct stat& st) {
-            files.append({std::move(name), st.st_mtim});
+    visitDatedTextFiles(
+        [&files](DatedFile&& file) {
+            files.append(std::move(file));
+            return true;
         },
         faults);
     return files;
+}
+
+bool Directory::visitDatedTextFiles(const std::function<bool(DatedFile&&)>& take,
+                                    ListingFaults* faults) const {
+    if (!m_dir)
+        return false;
+    visitTextFiles(
+        m_dir, true,
+        [&take](QString name, const struct stat& st) {
+            return take({std::move(name), st.st_mtim, qint64(st.st_size)});
+        },
+        faults);
+    return true;
 }
 
 std::optional<qsizetype> Directory::countTextFilesSince(qint64 sinceMs) const {
@@ -174,6 +189,7 @@ std::optional<qsizetype> Directory::countTextFilesSince(qint64 sinceMs) const {
     visitTextFiles(m_dir, true, [&count, sinceMs](const char*, const struct stat& st) {
         if (LocalTimes::msecs(st.st_mtim) >= sinceMs)
             ++count;
+        return true;
     });
     return count;
 }

@@ -8,6 +8,7 @@
 
 #include <ctime>
 #include <dirent.h>
+#include <functional>
 #include <limits>
 #include <optional>
 #include <sys/stat.h>
@@ -26,6 +27,7 @@ std::optional<QStringList> listTextFiles(const NativePath& directory);
 struct DatedFile {
     QString name;
     struct timespec modified {};
+    qint64 size = 0;
 };
 
 // What went wrong while a directory was listed with the status of each name: the error that ended the
@@ -60,6 +62,11 @@ public:
     // A file that vanishes between the listing and its status is left out; faults, when given, receives
     // what cut the listing short.
     std::optional<QList<DatedFile>> datedTextFiles(ListingFaults* faults = nullptr) const;
+    // The same files handed to take one at a time as each is dated, so that a caller can pass them on in
+    // parts and stop early: the listing ends where take returns false. False when the directory is not
+    // open.
+    bool visitDatedTextFiles(const std::function<bool(DatedFile&&)>& take,
+                             ListingFaults* faults = nullptr) const;
     // How many of those files were last modified at or after `sinceMs` (milliseconds since the epoch, a
     // file's time taken as LocalTimes::msecs() takes it): one status call each, and no name is kept.
     std::optional<qsizetype> countTextFilesSince(qint64 sinceMs) const;

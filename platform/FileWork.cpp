@@ -1,15 +1,12 @@
 #include "platform/FileWork.h"
 
-#include <atomic>
-#include <pthread.h>
+#include <unistd.h>
 
 namespace pbk {
 
 namespace {
 
-std::atomic<QThreadPool*> g_workers{nullptr};
-
-QThreadPool* makeWorkers() {
+QThreadPool* startWorkers() {
     auto* workers = new QThreadPool;
     workers->setMaxThreadCount(32);
     workers->setExpiryTimeout(30000);
@@ -22,23 +19,16 @@ QThreadPool& fileWorkers() {
     // Never destroyed: destroying a pool waits for its threads, and one may be stuck in a frozen share
     // until the process ends. A pool large enough that a few stuck calls leave room for the work behind
     // them; idle threads end after a while.
-    //
-    // A forked child has none of its parent's threads, while the parent's pool would count on its idle
-    // ones: the child starts a pool of its own (and leaves the parent's alone, as it may hold a lock).
-    static const bool forkHandled = [] {
-        ::pthread_atfork(nullptr, nullptr, [] { g_workers.store(nullptr); });
-        return true;
-    }();
-    (void)forkHandled;
-    QThreadPool* workers = g_workers.load();
-    if (!workers) {
-        QThreadPool* made = makeWorkers();
-        if (g_workers.compare_exchange_strong(workers, made))
-            workers = made;
-        else
-            delete made;
+    static QThreadPool* pool = startWorkers();
+    // A child forked from a process with file workers has none of their threads, only the pool's idea of
+    // them, which would hand its work to threads that do not run: it starts a pool of its own. (Its first
+    // call comes from its one thread, before any worker of its own exists.)
+    static pid_t owner = ::getpid();
+    if (const pid_t self = ::getpid(); self != owner) {
+        pool = startWorkers();
+        owner = self;
     }
-    return *workers;
+    return *pool;
 }
 
 } // namespace pbk

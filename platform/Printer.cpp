@@ -193,31 +193,46 @@ std::unique_ptr<PrintJob> QtPrinter::begin() {
     return job;
 }
 
-PrintResult printFile(Printer& printer, const QString& heading, const NativePath& path,
-                      qsizetype maxColumns) {
+PrintText readForPrinting(const NativePath& path, qsizetype maxColumns) {
+    PrintText text;
+    LineReader reader(path);
+    reader.setReadLimit(kLongestShownText);
+    if (!reader.isOpen()) {
+        text.failure = PrintResult::CannotOpen;
+        return text;
+    }
+    QString line;
+    while (reader.readLine(line))
+        text.lines.append(maxColumns > 0 ? line.left(maxColumns) : line);
+    if (reader.readFailed()) {
+        text.failure = PrintResult::ReadFailed;
+        text.lines.clear();
+        return text;
+    }
+    if (reader.bytesNotRead() > 0)
+        text.lines.append(notShownLine(reader.bytesNotRead()));
+    return text;
+}
+
+PrintResult printText(Printer& printer, const QString& heading, const PrintText& text) {
     std::unique_ptr<PrintJob> job = printer.begin();
     if (!job)
         return printer.refusal();
     job->setStyle(PrintStyle::Heading);
     job->printLine(heading);
     job->setStyle(PrintStyle::Body);
-    LineReader reader(path);
-    reader.setReadLimit(kLongestShownText);
-    if (!reader.isOpen()) {
+    if (text.failure) {
         job->abandon();
-        return PrintResult::CannotOpen;
+        return *text.failure;
     }
-    QString line;
-    while (reader.readLine(line))
-        job->printLine(maxColumns > 0 ? line.left(maxColumns) : line);
-    if (reader.readFailed()) {
-        job->abandon();
-        return PrintResult::ReadFailed;
-    }
-    // As much as a text window shows, and the line that says the rest is not.
-    if (reader.bytesNotRead() > 0)
-        job->printLine(notShownLine(reader.bytesNotRead()));
+    for (const QString& line : text.lines)
+        job->printLine(line);
     return job->end() ? PrintResult::Sent : PrintResult::Failed;
+}
+
+PrintResult printFile(Printer& printer, const QString& heading, const NativePath& path,
+                      qsizetype maxColumns) {
+    return printText(printer, heading, readForPrinting(path, maxColumns));
 }
 
 } // namespace pbk

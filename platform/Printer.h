@@ -4,8 +4,10 @@
 
 #include <QPageSize>
 #include <QString>
+#include <QStringList>
 
 #include <memory>
+#include <optional>
 
 namespace pbk {
 
@@ -67,11 +69,24 @@ private:
     PrintResult m_refusal = PrintResult::NoPrinter;
 };
 
-// Prints one document: the heading, then every line of the file in the body style, cut to maxColumns
-// characters when that is above 0; a line wider than the page goes on over the next printed lines (see
-// PrintJob::printLine). When the file cannot be opened
-// the job is abandoned, so no stray heading page comes out; so is it when a read fails part-way, so
-// that a cut-short document is never reported as sent.
+// A file's lines as they print, read whole before the printing starts: the reading is file work (on a file
+// worker, for a window), the printing is not.
+struct PrintText {
+    // CannotOpen or ReadFailed when the file could not be read through; nullopt when it was.
+    std::optional<PrintResult> failure;
+    // Every line of the file, cut to maxColumns characters when that was above 0; as much as a text window
+    // shows, then the line that says the rest is not.
+    QStringList lines;
+};
+PrintText readForPrinting(const NativePath& path, qsizetype maxColumns = 0);
+
+// Prints one document: the heading, then the lines in the body style; a line wider than the page goes on
+// over the next printed lines (see PrintJob::printLine). When the file could not be opened the job is
+// abandoned, so no stray heading page comes out; so is it when a read failed part-way, so that a
+// cut-short document is never reported as sent.
+PrintResult printText(Printer& printer, const QString& heading, const PrintText& text);
+
+// Reads the file and prints it, as the two above.
 PrintResult printFile(Printer& printer, const QString& heading, const NativePath& path,
                       qsizetype maxColumns = 0);
 

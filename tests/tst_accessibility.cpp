@@ -364,7 +364,9 @@ void TestAccessibility::aLongArticleListNamesEveryRowItShows() {
     f.state.settings.NewsPeriod = 30;
     Form3* window = f.director.showArticleList(u"News in Detail"_s, f.state.settings.NewsDirectory);
     QVERIFY(QTest::qWaitForWindowExposed(window));
+    QVERIFY(test::listingEnded(window));
     ArticleListBox* list = window->controls().List1;
+    QVERIFY(test::shownTitlesRead(list));
     QAccessibleInterface* view = QAccessible::queryAccessibleInterface(list);
     QVERIFY(view);
     QCOMPARE(view->childCount(), 402);

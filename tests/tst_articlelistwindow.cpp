@@ -1,5 +1,7 @@
 #include "core/ArticleRows.h"
+#include "platform/FileWork.h"
 #include "platform/Paths.h"
+#include "support/ArticleLists.h"
 #include "support/DrawnLayouts.h"
 #include "support/Pdf.h"
 #include "support/TestFiles.h"
@@ -10,9 +12,12 @@
 
 #include <QApplication>
 #include <QLocale>
+#include <QRegularExpression>
 #include <QScrollBar>
 #include <QSet>
+#include <QSignalSpy>
 #include <QTest>
+#include <QTimer>
 
 #include <cstdlib>
 #include <dlfcn.h>
@@ -112,6 +117,64 @@ QList<int> visibleRows(const ArticleListBox* list) {
     return rows;
 }
 
+// Ticks every 10 ms on the windows' thread: while the ticks keep coming, the windows answer.
+class TimerProbe {
+public:
+    TimerProbe() {
+        QObject::connect(&m_timer, &QTimer::timeout, [this] { ++m_ticks; });
+        m_timer.start(10);
+    }
+    int ticks() const { return m_ticks; }
+
+private:
+    QTimer m_timer;
+    int m_ticks = 0;
+};
+
+// How many calls into the test file system wait on its freeze now; 0 without the shim.
+int callsWaiting() {
+    static const auto waiting = reinterpret_cast<int (*)()>(::dlsym(RTLD_DEFAULT, "pbk_fault_shim_waiting"));
+    return waiting ? waiting() : 0;
+}
+
+// A folder made slow or frozen by the test file system (tests/fault_shim.cpp): every call on it waits
+// delayUs microseconds, and, while frozen, until it is thawed, as calls into a share whose server has
+// stopped answering wait. Thawed when the guard goes.
+class ShimmedFolder {
+public:
+    ShimmedFolder(const QString& folder, const QString& flag, int delayUs = 0)
+        : m_flag(flag) {
+        qputenv("PBK_TEST_SLOW_UNDER", QFile::encodeName(folder));
+        qputenv("PBK_TEST_SLOW_US", QByteArray::number(delayUs));
+        qputenv("PBK_TEST_FROZEN_WHILE", QFile::encodeName(flag));
+    }
+    ~ShimmedFolder() {
+        thaw();
+        // Every worker that waited has come back before the folder is an ordinary one again.
+        if (!QTest::qWaitFor([] { return callsWaiting() == 0 && fileWorkers().activeThreadCount() == 0; }))
+            qWarning("a file worker still waits on the test file system");
+        qunsetenv("PBK_TEST_SLOW_UNDER");
+        qunsetenv("PBK_TEST_SLOW_US");
+        qunsetenv("PBK_TEST_FROZEN_WHILE");
+    }
+    ShimmedFolder(const ShimmedFolder&) = delete;
+    ShimmedFolder& operator=(const ShimmedFolder&) = delete;
+
+    void freeze() { test::writeFile(m_flag, "frozen"); }
+    void thaw() { QFile::remove(m_flag); }
+
+private:
+    QString m_flag;
+};
+
+// The rows' places in `order`; -1 for a row it lacks.
+QList<qsizetype> placesIn(const QStringList& order, const ArticleListBox* list) {
+    QList<qsizetype> places;
+    for (int row = 0; row < list->count(); ++row)
+        places.append(order.indexOf(list->fileName(row)));
+    return places;
+}
+
 // A printer whose queue refuses every finished document.
 class RefusingPrinter final : public Printer {
 public:
@@ -157,12 +220,40 @@ private slots:
     void anArticleDeletedAfterTheListingShowsNoTitle();
     void aListingCutShortSaysSo_data();
     void aListingCutShortSaysSo();
+    void rowsArriveInTheirPlacesKeepingTheSelection();
+    void aFrozenFolderLeavesTheWindowAnswering_data();
+    void aFrozenFolderLeavesTheWindowAnswering();
+    void allArticlesAbandonsTheListingBeingRead();
+    void aRewrittenArticleShowsItsNewTitle_data();
+    void aRewrittenArticleShowsItsNewTitle();
+    void aTitleThatFailedIsReadAgainWhenShownAgain_data();
+    void aTitleThatFailedIsReadAgainWhenShownAgain();
 
 private:
     QString article(const QString& name, const QByteArray& text, qint64 ageDays) {
         return test::writeFile(m_fixture->path(u"news/"_s + name), text, kNow.addDays(-ageDays));
     }
     Form3* openNews() { return m_fixture->director.showArticleList(u"News in Detail"_s, m_news); }
+    // Opens the news list and waits until it has read its directory.
+    Form3* openNewsRead() {
+        Form3* window = openNews();
+        return test::listingEnded(window) ? window : nullptr;
+    }
+    // Clicks "&All articles" and waits until the list has read the directory again.
+    static bool listAll(Form3* window) {
+        window->controls().Command3->click();
+        return test::listingEnded(window);
+    }
+    // Many articles, so that most rows are below the visible part of the list.
+    QStringList manyArticles(int count) {
+        QStringList written;
+        for (int i = 0; i < count; ++i) {
+            const QString name =
+                u"notice %1 about the printers on floor %2.txt"_s.arg(i, 4, 10, QChar(u'0')).arg(i % 7);
+            written.append(article(name, "A notice " + QByteArray::number(i) + "\r\nBody.\r\n", 1 + i / 20));
+        }
+        return written;
+    }
 
     std::unique_ptr<test::WindowFixture> m_fixture;
     QString m_news;
@@ -185,7 +276,8 @@ void TestArticleListWindow::cleanup() {
 }
 
 void TestArticleListWindow::isDrawnAsDefined() {
-    Form3* window = openNews();
+    Form3* window = openNewsRead();
+    QVERIFY(window);
     const Form3Definition& ui = window->controls();
     QCOMPARE(window->windowTitle(), u"News in Detail"_s);
     QVERIFY(test::wearsIcon(window, u":/pictures/moon-crescent.svg"_s));
@@ -205,9 +297,9 @@ void TestArticleListWindow::isDrawnAsDefined() {
 
     // The list keeps rows in the order it is given them: these come out reversed in every sorting order.
     ArticleListing listing;
-    listing.files = {{u"CHERRY.TXT"_s, u"05-Mar-26 09:00"_s},
-                     {u"BANANA.TXT"_s, u"05-Mar-26 09:00"_s},
-                     {u"APPLE.TXT"_s, u"05-Mar-26 09:00"_s}};
+    listing.files = {{.fileName = u"CHERRY.TXT"_s, .stamp = u"05-Mar-26 09:00"_s},
+                     {.fileName = u"BANANA.TXT"_s, .stamp = u"05-Mar-26 09:00"_s},
+                     {.fileName = u"APPLE.TXT"_s, .stamp = u"05-Mar-26 09:00"_s}};
     ui.List1->setListing(listing);
     QCOMPARE(test::listedNames(ui.List1), (QStringList{u"CHERRY.TXT"_s, u"BANANA.TXT"_s, u"APPLE.TXT"_s}));
 }
@@ -217,12 +309,14 @@ void TestArticleListWindow::listsRecentArticlesNewestFirstThenAll() {
     article(u"NEWS2.TXT"_s, "New printers\r\n", 1);
     article(u"NEWS3.TXT"_s, "Holiday hours\r\n", 29);
     article(u"OLDNEWS.TXT"_s, "Last month\r\n", 31);
-    Form3* window = openNews();
+    Form3* window = openNewsRead();
+    QVERIFY(window);
     QCOMPARE(listedNames(window), (QStringList{u"NEWS2.TXT"_s, u"NEWS1.TXT"_s, u"NEWS3.TXT"_s}));
     QCOMPARE(window->controls().Label1->text(), u"Items in last  30 day(s):  3"_s);
     QCOMPARE(window->controls().List1->rowText(1).size(), 112);
+    QVERIFY(window->cursor().shape() != Qt::WaitCursor);
 
-    window->controls().Command3->click();
+    QVERIFY(listAll(window));
     QCOMPARE(listedNames(window),
              (QStringList{u"NEWS2.TXT"_s, u"NEWS1.TXT"_s, u"NEWS3.TXT"_s, u"OLDNEWS.TXT"_s}));
     QCOMPARE(window->controls().Label1->text(), u"Total items:  4"_s);
@@ -257,34 +351,46 @@ void TestArticleListWindow::noticeBoardUsesItsPeriodAndHidesAllArticles() {
     Form3* window =
         m_fixture->director.showArticleList(sameSettings ? u"News in Detail"_s : u"Notice Board"_s, opened);
     QCOMPARE(window->controls().Command3->isHidden(), asNoticeBoard);
+    QVERIFY(test::listingEnded(window));
     QCOMPARE(window->controls().Label1->text(),
              asNoticeBoard ? u"Items in last  7 day(s):  1"_s : u"Items in last  30 day(s):  2"_s);
 }
 
 void TestArticleListWindow::emptyDirectoryCountsNothing() {
-    Form3* window = openNews();
+    Form3* window = openNewsRead();
+    QVERIFY(window);
     QCOMPARE(window->controls().List1->count(), 0);
     QCOMPARE(window->controls().Label1->text(), u"Items in last  30 day(s):  0"_s);
-    window->controls().Command3->click();
+    QVERIFY(listAll(window));
     QCOMPARE(window->controls().Label1->text(), u"Total items:  0"_s);
     QVERIFY(m_fixture->dialogs.messages.isEmpty());
 }
 
+// The message comes from the worker's answer, once the window is on screen beside it.
 void TestArticleListWindow::missingDirectoryOpensAnEmptyList() {
     const QString missing = m_fixture->path(u"gone"_s);
+    QList<bool> windowShown;
+    m_fixture->dialogs.onMessage = [this, &windowShown](const QString&) {
+        const Form3* list = m_fixture->director.articleList();
+        windowShown.append(list && list->isVisible() && !list->isReading());
+    };
     Form3* window = m_fixture->director.showArticleList(u"News in Detail"_s, missing);
-    QCOMPARE(m_fixture->dialogs.messages, QStringList{u"Directory "_s + missing + u" cannot be found"_s});
     QVERIFY(window && window->isVisible());
+    QVERIFY(test::listingEnded(window));
+    QCOMPARE(m_fixture->dialogs.messages, QStringList{u"Directory "_s + missing + u" cannot be found"_s});
+    QCOMPARE(windowShown, QList<bool>{true});
+    QCOMPARE(m_fixture->dialogs.pointerWasBusy, QList<bool>{false});
     QCOMPARE(window->controls().List1->count(), 0);
     QCOMPARE(window->controls().Label1->text(), QString());
 }
 
 void TestArticleListWindow::removedDirectoryEmptiesTheList() {
     article(u"NEWS1.TXT"_s, "Network outage\r\n", 1);
-    Form3* window = openNews();
+    Form3* window = openNewsRead();
+    QVERIFY(window);
     QCOMPARE(window->controls().List1->count(), 1);
     QVERIFY(QDir(m_news).removeRecursively());
-    window->controls().Command3->click();
+    QVERIFY(listAll(window));
     QCOMPARE(m_fixture->dialogs.messages,
              QStringList{u"Directory "_s + m_news + u" still cannot be found"_s});
     QCOMPARE(m_fixture->dialogs.pointerWasBusy, QList<bool>{false});
@@ -316,23 +422,27 @@ void TestArticleListWindow::displaysTheSelectedArticle() {
     article(u"lead.txt"_s, "No blank\r\n", 4);
     article(u"d\\..\\outside.txt"_s, "Backslashes\r\n", 5);
     test::writeFile(m_fixture->path(u"outside.txt"_s), "Outside the directory\r\n");
-    Form3* window = openNews();
+    Form3* window = openNewsRead();
+    QVERIFY(window);
     selectRow(window, name);
     window->controls().Command1->click();
     Form4* text = m_fixture->director.articleText();
     QVERIFY(text && text->isVisible());
     QCOMPARE(text->directory(), m_news);
     QCOMPARE(text->file(), name);
-    const QString shown = test::shownText(text->controls().Text1);
-    QCOMPARE(shown.section(u"\r\n"_s, 0, 0), firstLine.isEmpty() ? joinPath(m_news, name) : firstLine);
-    QCOMPARE(shown.section(u"\r\n"_s, 1, 1), title);
+    const auto shownLine = [text](int line) {
+        return test::shownText(text->controls().Text1).section(u"\r\n"_s, line, line);
+    };
+    QTRY_COMPARE(shownLine(0), firstLine.isEmpty() ? joinPath(m_news, name) : firstLine);
+    QTRY_COMPARE(shownLine(1), title);
     QVERIFY(window->isVisible());
 }
 
 void TestArticleListWindow::doubleClickDisplaysTheArticle() {
     article(u"NEWS1.TXT"_s, "Network outage\r\n", 1);
     article(u"NEWS2.TXT"_s, "New printers\r\n", 2);
-    Form3* window = openNews();
+    Form3* window = openNewsRead();
+    QVERIFY(window);
     ArticleListBox* list = window->controls().List1;
     const QPoint row = list->visualRect(list->model()->index(1, 0)).center();
     QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, row);
@@ -346,12 +456,15 @@ void TestArticleListWindow::printsTheArticleCutTo80Characters() {
     const QString line100 = u"0123456789"_s.repeated(10);
     article(u"LONG.TXT"_s, "Long lines\r\n" + line100.toLatin1() + "\r\nshort\r\n", 1);
     const QString pdf = m_fixture->printToPdf();
-    Form3* window = openNews();
+    Form3* window = openNewsRead();
+    QVERIFY(window);
     selectRow(window, u"LONG.TXT"_s);
     window->controls().Command4->click();
-    QCOMPARE(m_fixture->dialogs.messages,
-             QStringList{u"The article has been sent to your default printer"_s});
+    // The file is read on a file worker; the message comes once the print has gone.
+    QTRY_COMPARE(m_fixture->dialogs.messages,
+                 QStringList{u"The article has been sent to your default printer"_s});
     QCOMPARE(m_fixture->dialogs.pointerWasBusy, QList<bool>{false});
+    QVERIFY(window->cursor().shape() != Qt::WaitCursor);
     // Printing opens no article text window.
     QVERIFY(!m_fixture->director.articleText());
     const QList<test::PdfLine> lines = test::pdfLines(pdf);
@@ -391,7 +504,8 @@ void TestArticleListWindow::printFailuresAreReported() {
         m_fixture->printer.target = &refusing;
     else if (printer == u"no-lp"_s)
         m_fixture->printer.target = &noLp;
-    Form3* window = openNews();
+    Form3* window = openNewsRead();
+    QVERIFY(window);
     if (selected)
         selectRow(window, u"NEWS1.TXT"_s);
     if (printer == u"pdf-cut-short"_s) {
@@ -401,7 +515,7 @@ void TestArticleListWindow::printFailuresAreReported() {
         QVERIFY(QFile::link(u"/proc/self/mem"_s, file));
     }
     window->controls().Command4->click();
-    QCOMPARE(m_fixture->dialogs.messages, QStringList{message});
+    QTRY_COMPARE(m_fixture->dialogs.messages, QStringList{message});
     QCOMPARE(m_fixture->dialogs.pointerWasBusy, QList<bool>{false});
     // A job dropped after a failed open leaves no heading page behind.
     if (!pdf.isEmpty())
@@ -433,20 +547,39 @@ void TestArticleListWindow::opensOnlyTheArticlesItShows() {
     OpenWatch watch(m_news);
     QVERIFY(watch.isWatching());
     Form3* window = openNews();
-    QVERIFY(QTest::qWaitForWindowExposed(window));
     ArticleListBox* list = window->controls().List1;
-    QTRY_VERIFY(!watch.opened().isEmpty());
+    // While the list fills, the rows on show change as newer ones come: every row painted may read its
+    // title, and no other.
+    QSet<QString> painted;
+    struct PaintWatch : QObject {
+        std::function<void()> onPaint;
+        bool eventFilter(QObject*, QEvent* event) override {
+            if (event->type() == QEvent::Paint)
+                onPaint();
+            return false;
+        }
+    } paints;
+    paints.onPaint = [&] {
+        for (const int row : visibleRows(list))
+            painted.insert(list->fileName(row));
+    };
+    list->viewport()->installEventFilter(&paints);
+    QVERIFY(QTest::qWaitForWindowExposed(window));
+    QVERIFY(test::listingEnded(window));
     QCOMPARE(window->controls().Label1->text(), u"Items in last  30 day(s):  2501"_s);
+    QVERIFY(test::shownTitlesRead(list));
 
-    // One screenful opened, each file once: the rows on show.
+    // The screenful on show has read its titles, each file once, and nothing beyond the rows painted.
     QStringList shown;
     for (const int row : visibleRows(list))
         shown.append(list->fileName(row));
     QVERIFY(shown.size() > 5);
     QStringList opened = watch.opened();
-    QVERIFY2(opened.size() < 60, qPrintable(QString::number(opened.size())));
-    QCOMPARE(QSet<QString>(opened.begin(), opened.end()), QSet<QString>(shown.begin(), shown.end()));
-    QCOMPARE(opened.size(), shown.size());
+    QVERIFY2(opened.size() < 100, qPrintable(QString::number(opened.size())));
+    const QSet<QString> openedOnce(opened.begin(), opened.end());
+    QCOMPARE(openedOnce.size(), opened.size());
+    QVERIFY(openedOnce.contains(QSet<QString>(shown.begin(), shown.end())));
+    QVERIFY(painted.contains(openedOnce));
     for (const QString& name : shown)
         QCOMPARE(list->rowText(int(test::listedNames(list).indexOf(name))),
                  expectedRow(dates[name], titles[name], name));
@@ -456,6 +589,7 @@ void TestArticleListWindow::opensOnlyTheArticlesItShows() {
     list->keyboardSearch(stampOf(dates[oldest]).left(9));
     QCOMPARE(list->currentIndex().row(), list->count() - 1);
     QTRY_VERIFY(watch.opened().contains(oldest));
+    QVERIFY(test::shownTitlesRead(list));
     const QStringList names = test::listedNames(list);
     QCOMPARE(names.last(), oldest);
     const QList<int> bottom = visibleRows(list);
@@ -465,35 +599,40 @@ void TestArticleListWindow::opensOnlyTheArticlesItShows() {
         QCOMPARE(list->rowText(row), expectedRow(dates[names[row]], titles[names[row]], names[row]));
     }
     // Nothing between the two screenfuls, and no article outside the period, was opened.
-    QCOMPARE(watch.opened().size(), shown.size() + bottom.size());
+    QCOMPARE(watch.opened().size(), opened.size() + bottom.size());
 
-    // All articles lists the old ones too; the rows it shows at the top are the newest again, which keep
-    // the titles they read: nothing is opened a second time.
-    const qsizetype readBefore = watch.opened().size();
-    window->controls().Command3->click();
+    // All articles lists the old ones too. While it fills, the rows painted may read their titles, but
+    // no title read before is read again; once it stands, the rows at its top are the newest again, with
+    // the titles they read.
+    const QStringList openedBefore = watch.opened();
+    painted.clear();
+    QVERIFY(listAll(window));
     QCOMPARE(window->controls().Label1->text(), u"Total items:  5001"_s);
     list->scrollToTop();
     QVERIFY(QTest::qWaitForWindowExposed(window));
-    QCoreApplication::processEvents();
+    QVERIFY(test::shownTitlesRead(list));
+    list->viewport()->removeEventFilter(&paints);
     const QStringList all = test::listedNames(list);
     for (const int row : visibleRows(list)) {
         QVERIFY(shown.contains(all[row]));
         QCOMPARE(list->rowText(row), expectedRow(dates[all[row]], titles[all[row]], all[row]));
     }
-    QCOMPARE(watch.opened().size(), readBefore);
+    const QStringList openedSince = watch.opened().mid(openedBefore.size());
+    for (const QString& name : openedSince) {
+        QVERIFY2(!openedBefore.contains(name), qPrintable(name));
+        QVERIFY2(painted.contains(name), qPrintable(name));
+    }
+    QCOMPARE(QSet<QString>(openedSince.begin(), openedSince.end()).size(), openedSince.size());
     QVERIFY(m_fixture->dialogs.messages.isEmpty());
 }
 
 // An article that is gone by the time its row is first shown shows the empty title, and the article text
 // window then says that it cannot be opened.
 void TestArticleListWindow::anArticleDeletedAfterTheListingShowsNoTitle() {
-    QStringList written;
-    for (int i = 0; i < 300; ++i) {
-        const QString name = u"notice %1.txt"_s.arg(i, 3, 10, QChar(u'0'));
-        written.append(article(name, "A notice\r\n", 1 + i / 20));
-    }
+    const QStringList written = manyArticles(300);
     OpenWatch watch(m_news);
-    Form3* window = openNews();
+    Form3* window = openNewsRead();
+    QVERIFY(window);
     QVERIFY(QTest::qWaitForWindowExposed(window));
     ArticleListBox* list = window->controls().List1;
     QTRY_VERIFY(!watch.opened().isEmpty());
@@ -502,16 +641,21 @@ void TestArticleListWindow::anArticleDeletedAfterTheListingShowsNoTitle() {
     QVERIFY(!watch.opened().contains(name));
     QVERIFY(QFile::remove(m_news + u'/' + name));
 
+    QSignalSpy changed(&list->rows(), &QAbstractItemModel::dataChanged);
     list->scrollToBottom();
     QTRY_VERIFY(visibleRows(list).contains(last));
+    // The read was tried, and found nothing to read.
+    QTRY_VERIFY(std::any_of(changed.cbegin(), changed.cend(), [last](const QList<QVariant>& signal) {
+        return signal[0].toModelIndex().row() <= last && signal[1].toModelIndex().row() >= last;
+    }));
     QCOMPARE(list->rowText(last),
              expectedRow(QFileInfo(written.first()).lastModified().addDays(-14), QString(), name));
     list->setCurrentRow(last);
     window->controls().Command1->click();
     Form4* text = m_fixture->director.articleText();
     QVERIFY(text);
-    QCOMPARE(text->controls().Text1->toPlainText(),
-             u"File "_s + name + u" cannot be opened No such file or directory"_s);
+    QTRY_COMPARE(text->controls().Text1->toPlainText(),
+                 u"File "_s + name + u" cannot be opened No such file or directory"_s);
 }
 
 void TestArticleListWindow::aListingCutShortSaysSo_data() {
@@ -528,7 +672,8 @@ void TestArticleListWindow::aListingCutShortSaysSo_data() {
 }
 
 // A share whose server stops answering part-way: the list shows what it got and says that it may lack
-// articles; a single file that cannot be dated is passed over without a word.
+// articles, once the list and its count stand on screen; a single file that cannot be dated is passed
+// over without a word.
 void TestArticleListWindow::aListingCutShortSaysSo() {
     QFETCH(QByteArray, statusFails);
     QFETCH(QByteArray, listingFailsAt);
@@ -546,20 +691,284 @@ void TestArticleListWindow::aListingCutShortSaysSo() {
     const QString message =
         u"Directory "_s + m_news + u" could not be read completely - the list may be incomplete"_s;
     const QStringList messages = incomplete ? QStringList{message} : QStringList();
+    // What the window showed as each message came.
+    QStringList labelsShown;
+    m_fixture->dialogs.onMessage = [this, &labelsShown](const QString&) {
+        const Form3* list = m_fixture->director.articleList();
+        labelsShown.append(list && list->isVisible() ? list->controls().Label1->text() : u"(not shown)"_s);
+    };
 
-    Form3* window = openNews();
+    Form3* window = openNewsRead();
+    QVERIFY(window);
     QCOMPARE(m_fixture->dialogs.messages, messages);
     const int shown = window->controls().List1->count();
     if (rows >= 0)
         QCOMPARE(shown, rows);
     else
         QVERIFY(shown < 11);
-    QCOMPARE(window->controls().Label1->text(), u"Items in last  30 day(s):  "_s + QString::number(shown));
+    const QString recentLabel = u"Items in last  30 day(s):  "_s + QString::number(shown);
+    QCOMPARE(window->controls().Label1->text(), recentLabel);
 
-    window->controls().Command3->click();
+    QVERIFY(listAll(window));
     QCOMPARE(m_fixture->dialogs.messages, messages + messages);
     QCOMPARE(m_fixture->dialogs.pointerWasBusy, QList<bool>(2 * messages.size(), false));
-    QCOMPARE(window->controls().Label1->text(), u"Total items:  "_s + QString::number(shown));
+    const QString allLabel = u"Total items:  "_s + QString::number(shown);
+    QCOMPARE(window->controls().Label1->text(), allLabel);
+    QCOMPARE(labelsShown, incomplete ? (QStringList{recentLabel, allLabel}) : QStringList());
+}
+
+// On a slow share the rows come in parts as they are dated, each part's rows in their places among those
+// already shown, so that the list is in its final order at every moment, only with rows still to come;
+// a row the user has selected stays selected, and where the user scrolled it, as others arrive above and
+// below it.
+void TestArticleListWindow::rowsArriveInTheirPlacesKeepingTheSelection() {
+    if (!::dlsym(RTLD_DEFAULT, "pbk_fault_shim_loaded"))
+        QSKIP("the slow file system is not loaded (CTest runs this test with LD_PRELOAD set)");
+    // Several articles a day over 25 days, some at midnight exactly, in no order of date.
+    constexpr int count = 1000;
+    QList<QDateTime> dates;
+    for (int i = 0; i < count; ++i) {
+        const int day = (i * 7) % 25;
+        const QTime time = i % 9 == 0 ? QTime(0, 0) : QTime(0, 0).addSecs((i * 3607) % 86400);
+        const QDateTime modified(kNow.date().addDays(-1 - day), time);
+        dates.append(modified);
+        test::writeFile(m_news + u"/bulletin %1 of the network team.txt"_s.arg(i, 4, 10, QChar(u'0')),
+                        "Bulletin\r\n", modified);
+    }
+    // The order of the whole list, worked out from the listing order as the list is defined: each file in
+    // turn goes before the first row whose day began before its time.
+    const QStringList listed = test::listingOrder(m_news);
+    QCOMPARE(listed.size(), count);
+    QStringList order;
+    QList<QDateTime> orderDays;
+    for (const QString& name : listed) {
+        const QDateTime modified = dates[name.mid(9, 4).toInt()];
+        qsizetype at = order.size();
+        for (qsizetype i = 0; i < order.size(); ++i) {
+            if (modified > orderDays[i]) {
+                at = i;
+                break;
+            }
+        }
+        order.insert(at, name);
+        orderDays.insert(at, modified.date().startOfDay());
+    }
+
+    const ShimmedFolder slow(m_news, m_fixture->path(u"frozen"_s), 300);
+    Form3* window = openNews();
+    ArticleListBox* list = window->controls().List1;
+    QVERIFY(window->isVisible());
+    QCOMPARE(window->cursor().shape(), Qt::WaitCursor);
+    // After each part: the rows so far in their final order, and the label saying how far the list has
+    // come; once rows are there, one is selected.
+    int parts = 0;
+    bool inOrder = true;
+    QStringList labels;
+    QString selected;
+    connect(&list->rows(), &QAbstractItemModel::layoutChanged, this, [&] {
+        ++parts;
+        const QList<qsizetype> places = placesIn(order, list);
+        inOrder = inOrder && std::is_sorted(places.begin(), places.end()) && !places.contains(-1);
+        labels.append(window->controls().Label1->text());
+        if (selected.isEmpty() && list->count() > 2) {
+            list->setCurrentRow(list->count() / 2);
+            selected = list->fileName(list->count() / 2);
+            // Scrolled to, at the top of the list, as a reader would have it.
+            list->scrollTo(list->currentIndex(), QAbstractItemView::PositionAtTop);
+        }
+    });
+    QVERIFY(test::listingEnded(window));
+    QCOMPARE(test::listedNames(list), order);
+    QVERIFY(inOrder);
+    // Rows came before the list was whole, in parts rather than one by one.
+    QVERIFY2(parts > 1 && parts < count / 10, qPrintable(QString::number(parts)));
+    QCOMPARE(labels.first(), u"Reading\u2026"_s);
+    const QRegularExpression reading(u"^Reading\u2026 [0-9,]+ names$"_s);
+    for (qsizetype i = 1; i < labels.size(); ++i)
+        QVERIFY2(reading.match(labels[i]).hasMatch(), qPrintable(labels[i]));
+    QCOMPARE(window->controls().Label1->text(), u"Items in last  30 day(s):  1000"_s);
+    QVERIFY(window->cursor().shape() != Qt::WaitCursor);
+    QVERIFY(!selected.isEmpty());
+    QCOMPARE(list->fileName(list->selectedRow()), selected);
+    QCOMPARE(list->selectionModel()->selectedIndexes().size(), 1);
+    QCOMPARE(list->fileName(list->currentIndex().row()), selected);
+    // The rows that came above it did not push it out of sight: it is still the row at the top.
+    QCOMPARE(list->fileName(list->indexAt(list->viewport()->rect().topLeft()).row()), selected);
+}
+
+void TestArticleListWindow::aFrozenFolderLeavesTheWindowAnswering_data() {
+    QTest::addColumn<QString>("when");
+    QTest::newRow("frozen before the window opens") << u"opening"_s;
+    QTest::newRow("frozen part-way through the listing") << u"listing"_s;
+    QTest::newRow("frozen while titles are read") << u"titles"_s;
+    QTest::newRow("frozen while an article prints") << u"printing"_s;
+}
+
+// A share that stops answering: the window is on screen, keeps answering (its timers tick, rows can be
+// chosen and the list scrolled), and Cancel, by its access key, closes it while the calls hang. Once the
+// share answers again the abandoned work ends without a word and without a print.
+void TestArticleListWindow::aFrozenFolderLeavesTheWindowAnswering() {
+    QFETCH(QString, when);
+    if (!::dlsym(RTLD_DEFAULT, "pbk_fault_shim_waiting"))
+        QSKIP("the frozen file system is not loaded (CTest runs this test with LD_PRELOAD set)");
+    manyArticles(when == u"listing"_s ? 1500 : 300);
+    const QString pdf = m_fixture->printToPdf();
+    ShimmedFolder share(m_news, m_fixture->path(u"frozen"_s), when == u"listing"_s ? 200 : 0);
+    if (when == u"opening"_s)
+        share.freeze();
+
+    Form3* window = openNews();
+    QVERIFY(window && window->isVisible());
+    QVERIFY(QTest::qWaitForWindowActive(window));
+    ArticleListBox* list = window->controls().List1;
+    if (when == u"listing"_s) {
+        QTRY_VERIFY(list->count() > 40);
+        share.freeze();
+    } else if (when != u"opening"_s) {
+        QVERIFY(test::listingEnded(window));
+        QVERIFY(test::shownTitlesRead(list));
+        share.freeze();
+        if (when == u"titles"_s) {
+            list->scrollToBottom();
+        } else {
+            list->setCurrentRow(3);
+            window->controls().Command4->click();
+        }
+    }
+    QTRY_VERIFY(callsWaiting() > 0);
+    const bool reading = when == u"opening"_s || when == u"listing"_s;
+    QCOMPARE(window->isReading(), reading);
+    if (reading)
+        QVERIFY(window->controls().Label1->text().startsWith(u"Reading\u2026"_s));
+    if (reading || when == u"printing"_s)
+        QCOMPARE(window->cursor().shape(), Qt::WaitCursor);
+
+    const TimerProbe probe;
+    QTRY_VERIFY(probe.ticks() >= 10);
+    if (list->count() > 20) {
+        list->setFocus();
+        list->setCurrentRow(0);
+        QTest::keyClick(list, Qt::Key_Down);
+        QCOMPARE(list->currentIndex().row(), 1);
+        list->scrollToBottom();
+        QVERIFY(list->verticalScrollBar()->value() > 0);
+    }
+    QVERIFY(callsWaiting() > 0);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_C, Qt::AltModifier);
+    QTRY_VERIFY(!m_fixture->director.articleList());
+    QVERIFY(test::noWindowLeft());
+    const int ticksClosed = probe.ticks();
+    QTRY_VERIFY(probe.ticks() >= ticksClosed + 5);
+
+    share.thaw();
+    QTRY_COMPARE(callsWaiting(), 0);
+    QTRY_COMPARE(fileWorkers().activeThreadCount(), 0);
+    QCoreApplication::processEvents();
+    QCOMPARE(m_fixture->dialogs.messages, QStringList());
+    QVERIFY(!QFile::exists(pdf));
+}
+
+// All articles while the recent list is still being read: that listing is abandoned, and the list shows
+// the whole directory alone, each row once.
+void TestArticleListWindow::allArticlesAbandonsTheListingBeingRead() {
+    if (!::dlsym(RTLD_DEFAULT, "pbk_fault_shim_loaded"))
+        QSKIP("the slow file system is not loaded (CTest runs this test with LD_PRELOAD set)");
+    for (int i = 0; i < 600; ++i)
+        article(u"circular %1 to every department.txt"_s.arg(i, 3, 10, QChar(u'0')), "Circular\r\n",
+                i % 2 == 0 ? 1 + i % 25 : 40 + i % 25);
+    const ShimmedFolder slow(m_news, m_fixture->path(u"frozen"_s), 300);
+    Form3* window = openNews();
+    QTRY_VERIFY(window->controls().List1->count() > 0);
+    QVERIFY(window->isReading());
+    QVERIFY(listAll(window));
+    const QStringList names = test::listedNames(window->controls().List1);
+    QCOMPARE(QSet<QString>(names.begin(), names.end()).size(), 600);
+    QCOMPARE(window->controls().Label1->text(), u"Total items:  600"_s);
+    QVERIFY(window->cursor().shape() != Qt::WaitCursor);
+    QVERIFY(m_fixture->dialogs.messages.isEmpty());
+}
+
+void TestArticleListWindow::aRewrittenArticleShowsItsNewTitle_data() {
+    QTest::addColumn<qint64>("laterBySeconds"); // the rewrite's time after the old one's
+    QTest::newRow("rewritten a day later") << qint64(86400);
+    QTest::newRow("rewritten within the same minute") << qint64(5);
+}
+
+// An article rewritten while the list is open: All articles shows its new stamp beside its new title,
+// never beside the old one, even when the stamp reads the same.
+void TestArticleListWindow::aRewrittenArticleShowsItsNewTitle() {
+    QFETCH(qint64, laterBySeconds);
+    const QDateTime first = kNow.addDays(-3).addSecs(-30 * 60);
+    test::writeFile(m_news + u"/NEWS1.TXT"_s, "Network outage\r\nBody.\r\n", first);
+    article(u"NEWS2.TXT"_s, "New printers\r\n", 1);
+    Form3* window = openNewsRead();
+    QVERIFY(window);
+    ArticleListBox* list = window->controls().List1;
+    QVERIFY(test::shownTitlesRead(list));
+    const int row = int(test::listedNames(list).indexOf(u"NEWS1.TXT"_s));
+    QCOMPARE(list->rowText(row), expectedRow(first, u"Network outage"_s, u"NEWS1.TXT"_s));
+
+    const QDateTime rewritten = first.addSecs(laterBySeconds);
+    test::writeFile(m_news + u"/NEWS1.TXT"_s, "Network outage is over\r\nBody.\r\n", rewritten);
+    QVERIFY(listAll(window));
+    const int now = int(test::listedNames(list).indexOf(u"NEWS1.TXT"_s));
+    QVERIFY(!list->rowText(now).contains(u"Network outage  "_s));
+    QTRY_COMPARE(list->rowText(now), expectedRow(rewritten, u"Network outage is over"_s, u"NEWS1.TXT"_s));
+}
+
+void TestArticleListWindow::aTitleThatFailedIsReadAgainWhenShownAgain_data() {
+    QTest::addColumn<bool>("windowShownAgain"); // else the list is scrolled away and back
+    QTest::newRow("scrolled away and back") << false;
+    QTest::newRow("the window shown again") << true;
+}
+
+// A title whose read failed (a share lost for a moment) is not taken for the empty title: once the file
+// reads again, the row shows its title when it is shown again.
+void TestArticleListWindow::aTitleThatFailedIsReadAgainWhenShownAgain() {
+    QFETCH(bool, windowShownAgain);
+    const QStringList written = manyArticles(300);
+    Form3* window = openNewsRead();
+    QVERIFY(window);
+    QVERIFY(QTest::qWaitForWindowExposed(window));
+    ArticleListBox* list = window->controls().List1;
+    const int last = list->count() - 1;
+    const QString name = list->fileName(last);
+    const QString path = m_news + u'/' + name;
+    const QByteArray bytes = test::readBytes(path);
+    const QDateTime modified = QFileInfo(path).lastModified();
+    // The file opens, and its first read fails with an I/O error.
+    QVERIFY(QFile::remove(path));
+    QVERIFY(QFile::link(u"/proc/self/mem"_s, path));
+
+    QSignalSpy changed(&list->rows(), &QAbstractItemModel::dataChanged);
+    const auto readTried = [&changed, last] {
+        return std::any_of(changed.cbegin(), changed.cend(), [last](const QList<QVariant>& signal) {
+            return signal[0].toModelIndex().row() <= last && signal[1].toModelIndex().row() >= last;
+        });
+    };
+    list->scrollToBottom();
+    QTRY_VERIFY(readTried());
+    QVERIFY(!list->rows().hasTitle(last));
+    QCOMPARE(list->rowText(last), expectedRow(modified, QString(), name));
+
+    // Back as it was; drawn again as it stands, the row does not try again on its own.
+    QVERIFY(QFile::remove(path));
+    test::writeFile(path, bytes, modified);
+    changed.clear();
+    list->viewport()->repaint();
+    QCoreApplication::processEvents();
+    QVERIFY(!list->rows().hasTitle(last));
+
+    if (windowShownAgain) {
+        window->hide();
+        window->show();
+    } else {
+        list->scrollToTop();
+        QCoreApplication::processEvents();
+        list->scrollToBottom();
+    }
+    QTRY_COMPARE(list->rowText(last),
+                 expectedRow(modified, u"A notice %1"_s.arg(name.mid(7, 4).toInt()), name));
 }
 
 QTEST_MAIN(TestArticleListWindow)

@@ -1,3 +1,4 @@
+#include "core/ArticleListing.h"
 #include "core/ArticleRows.h"
 #include "platform/DateFormat.h"
 #include "support/ChildProcess.h"
@@ -5,9 +6,15 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFuture>
+#include <QLocale>
+#include <QPromise>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <algorithm>
+#include <limits>
 
 using namespace Qt::StringLiterals;
 using namespace pbk;
@@ -62,9 +69,22 @@ QStringList placedOneByOne(const QList<ListedArticle>& listing, const QDate& tod
     return rows;
 }
 
+// Everything a listing in parts reported, the promise run to its end on this thread.
+QList<ListingPart> listedInParts(const QString& directory, const QDateTime& since, qsizetype partSize,
+                                 bool canceled = false) {
+    QPromise<ListingPart> promise;
+    promise.start();
+    if (canceled)
+        promise.future().cancel();
+    listArticlesInParts(promise, directory, since, std::numeric_limits<int>::max(), partSize);
+    promise.finish();
+    return promise.future().results();
+}
+
 } // namespace
 
 Q_DECLARE_METATYPE(QList<Listed>)
+Q_DECLARE_METATYPE(std::optional<QString>)
 
 class TestArticleRows : public QObject {
     Q_OBJECT
@@ -74,12 +94,19 @@ private slots:
     void placesNewestDayFirst_data();
     void placesNewestDayFirst();
     void placementAgreesWithPlacingOneRowAtATime();
+    void placingRowsInPartsAgreesWithPlacingOneRowAtATime();
     void listsArticlesWithinThePeriod_data();
     void listsArticlesWithinThePeriod();
     void listsEveryArticleWithoutAPeriod();
     void listsEmptyAndUnreadableFilesWithoutTitle();
     void eachRowKnowsTheFileItWasListedFrom();
     void saysWhenTheDirectoryCannotBeListed();
+    void listsInPartsAsTheFilesAreDated();
+    void aListingInPartsSaysWhenTheDirectoryCannotBeListed();
+    void aCanceledListingReportsNothing();
+    void readsTitlesAndTellsAFailedReadFromAnEmptyTitle_data();
+    void readsTitlesAndTellsAFailedReadFromAnEmptyTitle();
+    void readsTheTitlesAskedForUntilCanceled();
     void writesCountLabels();
 
 private:
@@ -166,6 +193,36 @@ void TestArticleRows::placementAgreesWithPlacingOneRowAtATime() {
         listing.append({{articleRow(formatStamp(modified), name, name), name}, modified});
     }
     QCOMPARE(textsOf(placeRows(listing)), placedOneByOne(listing, QDate(2024, 3, 10)));
+}
+
+// A list that takes its rows in parts, each part's rows sorted by their places and merged among those
+// already there, ends in the order that placing one row at a time gives.
+void TestArticleRows::placingRowsInPartsAgreesWithPlacingOneRowAtATime() {
+    QRandomGenerator random(2026);
+    QList<ListedArticle> listing;
+    for (int i = 0; i < 800; ++i) {
+        const QDate day = QDate(2024, 3, 25).addDays(random.bounded(6)); // across the clocks going forward
+        const QTime time = random.bounded(5) == 0 ? QTime(0, 0) : QTime(0, 0).addSecs(random.bounded(86400));
+        const QDateTime modified(day, time);
+        const QString name = u"P%1.TXT"_s.arg(i);
+        listing.append({{articleRow(formatStamp(modified), name, name), name}, modified});
+    }
+    RowPlacer placer;
+    QList<std::pair<RowPlace, QString>> rows;
+    const auto byPlace = [](const auto& a, const auto& b) { return standsAbove(a.first, b.first); };
+    for (qsizetype at = 0; at < listing.size();) {
+        const qsizetype part = std::min<qsizetype>(1 + random.bounded(90), listing.size() - at);
+        const qsizetype before = rows.size();
+        for (qsizetype i = at; i < at + part; ++i)
+            rows.append({placer.next(listing[i].modified), listing[i].row.text});
+        std::sort(rows.begin() + before, rows.end(), byPlace);
+        std::inplace_merge(rows.begin(), rows.begin() + before, rows.end(), byPlace);
+        at += part;
+    }
+    QStringList texts;
+    for (const auto& row : rows)
+        texts.append(row.second);
+    QCOMPARE(texts, placedOneByOne(listing, QDate(2024, 4, 10)));
 }
 
 void TestArticleRows::listsArticlesWithinThePeriod_data() {
@@ -265,11 +322,148 @@ void TestArticleRows::saysWhenTheDirectoryCannotBeListed() {
     QVERIFY(!articleRows(m_dir.filePath(u"missing"_s), QDateTime()));
 }
 
+// The files of a listing come in parts of the size asked for, in listing order, each with its stamp, its
+// place and the version the listing saw; the last part says the listing ended, and how many names it read.
+void TestArticleRows::listsInPartsAsTheFilesAreDated() {
+    QTemporaryDir dir;
+    const QDateTime now(QDate(2026, 3, 5), QTime(12, 0));
+    QHash<QString, QDateTime> recent;
+    QHash<QString, QByteArray> contents;
+    for (int i = 0; i < 1000; ++i) {
+        const QString name = u"circular %1 to every department.txt"_s.arg(i, 4, 10, QChar(u'0'));
+        // Two in three within the 30 days, the others from 31 days back.
+        const QDateTime modified =
+            i % 3 == 2 ? now.addDays(-31 - i % 50) : now.addSecs(-qint64(i) * 2000 - 60);
+        contents.insert(name, "Circular " + QByteArray::number(i) + "\r\n" + QByteArray(i % 17, 'x'));
+        test::writeFile(dir.filePath(name), contents[name], modified);
+        if (i % 3 != 2)
+            recent.insert(name, modified);
+    }
+    test::writeFile(dir.filePath(u"minutes.doc"_s), "not an article", now);
+
+    const QList<ListingPart> parts = listedInParts(dir.path(), recentSince(now, 30), 100);
+    QVERIFY(parts.size() >= 7);
+    QList<ListedFile> files;
+    qsizetype namesBefore = 0;
+    for (qsizetype i = 0; i < parts.size(); ++i) {
+        const ListingPart& part = parts[i];
+        const bool last = i == parts.size() - 1;
+        QVERIFY(part.found);
+        QCOMPARE(part.ended, last);
+        QCOMPARE(part.directory.path(), dir.path());
+        if (!last)
+            QCOMPARE(part.files.size(), 100);
+        QVERIFY(part.namesRead > namesBefore || (last && part.files.isEmpty()));
+        namesBefore = part.namesRead;
+        files.append(part.files);
+    }
+    QCOMPARE(parts.last().namesRead, 1000);
+    QVERIFY(!parts.last().incomplete);
+
+    // Each recent file once, in the order the directory lists them, as the listing saw it.
+    QStringList names;
+    for (const ListedFile& file : files) {
+        names.append(file.fileName);
+        QCOMPARE(file.stamp, QLocale::c().toString(recent.value(file.fileName), u"dd-MMM-yy hh:mm"_s));
+        QCOMPARE(file.version.size, contents[file.fileName].size());
+        QCOMPARE(file.version.seconds * 1000 + file.version.nanoseconds / 1000000,
+                 recent[file.fileName].toMSecsSinceEpoch());
+    }
+    QStringList listed = test::listingOrder(dir.path());
+    listed.removeIf([&recent](const QString& name) { return !recent.contains(name); });
+    QCOMPARE(names, listed);
+    // Their places put them in the order of the list as a whole.
+    std::sort(files.begin(), files.end(),
+              [](const ListedFile& a, const ListedFile& b) { return standsAbove(a.place, b.place); });
+    QList<ListedArticle> inListingOrder;
+    for (const QString& name : listed)
+        inListingOrder.append({{articleRow(formatStamp(recent[name]), QString(), name), name}, recent[name]});
+    QStringList placed;
+    for (const ListedFile& file : files)
+        placed.append(articleRow(file.stamp, QString(), file.fileName));
+    QCOMPARE(placed, placedOneByOne(inListingOrder, now.date()));
+}
+
+void TestArticleRows::aListingInPartsSaysWhenTheDirectoryCannotBeListed() {
+    const QList<ListingPart> parts = listedInParts(m_dir.filePath(u"missing"_s), QDateTime(), 100);
+    QCOMPARE(parts.size(), 1);
+    QVERIFY(!parts[0].found);
+    QVERIFY(!parts[0].ended);
+    QVERIFY(parts[0].files.isEmpty());
+}
+
+// The window that wanted the list has gone: the worker reports nothing more.
+void TestArticleRows::aCanceledListingReportsNothing() {
+    QTemporaryDir dir;
+    for (int i = 0; i < 50; ++i)
+        test::writeFile(dir.filePath(u"NEWS%1.TXT"_s.arg(i)), "News\r\n");
+    QCOMPARE(listedInParts(dir.path(), QDateTime(), 1, true).size(), 0);
+    QCOMPARE(listedInParts(dir.path(), QDateTime(), 1).size(), 51);
+}
+
+void TestArticleRows::readsTitlesAndTellsAFailedReadFromAnEmptyTitle_data() {
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<std::optional<QString>>("title");
+    QTest::newRow("title padded with blanks")
+        << u"padded.txt"_s << std::optional<QString>(u"Network outage"_s);
+    QTest::newRow("empty file: an empty title") << u"empty.txt"_s << std::optional<QString>(QString());
+    QTest::newRow("blank first line: an empty title") << u"blank.txt"_s << std::optional<QString>(QString());
+    QTest::newRow("vanished: no title read") << u"gone.txt"_s << std::optional<QString>();
+    QTest::newRow("the first read fails: no title read") << u"lost.txt"_s << std::optional<QString>();
+    QTest::newRow("a folder: no title read") << u"folder.txt"_s << std::optional<QString>();
+}
+
+void TestArticleRows::readsTitlesAndTellsAFailedReadFromAnEmptyTitle() {
+    QFETCH(QString, name);
+    QFETCH(std::optional<QString>, title);
+    QTemporaryDir dir;
+    test::writeFile(dir.filePath(u"padded.txt"_s), "   Network outage   \r\nBody\r\n");
+    test::writeFile(dir.filePath(u"empty.txt"_s), QByteArray());
+    test::writeFile(dir.filePath(u"blank.txt"_s), "    \r\nBody\r\n");
+    // As a share lost mid-read: the file opens, then its first read fails with an I/O error.
+    QVERIFY(QFile::link(u"/proc/self/mem"_s, dir.filePath(u"lost.txt"_s)));
+    QVERIFY(QDir(dir.path()).mkdir(u"folder.txt"_s));
+    const NativePath directory(dir.path());
+    QCOMPARE(readArticleTitle(directory, name), title);
+    QCOMPARE(articleTitle(directory, name), title.value_or(QString()));
+}
+
+void TestArticleRows::readsTheTitlesAskedForUntilCanceled() {
+    QTemporaryDir dir;
+    test::writeFile(dir.filePath(u"first news.txt"_s), "  First  \r\n");
+    test::writeFile(dir.filePath(u"second news.txt"_s), "Second\r\n");
+    const NativePath directory(dir.path());
+    const QList<TitleRequest> requests = {
+        {u"second news.txt"_s, {1, 2, 3}}, {u"gone.txt"_s, {4, 5, 6}}, {u"first news.txt"_s, {7, 8, 9}}};
+    const auto read = [&](bool canceled) {
+        QPromise<TitleRead> promise;
+        promise.start();
+        if (canceled)
+            promise.future().cancel();
+        readArticleTitles(promise, directory, requests);
+        promise.finish();
+        return promise.future().results();
+    };
+    const QList<TitleRead> titles = read(false);
+    QCOMPARE(titles.size(), 3);
+    QCOMPARE(titles[0].fileName, u"second news.txt"_s);
+    QCOMPARE(titles[0].title, std::optional<QString>(u"Second"_s));
+    QCOMPARE(titles[0].version, (FileVersion{1, 2, 3}));
+    QCOMPARE(titles[1].title, std::optional<QString>());
+    QCOMPARE(titles[1].version, (FileVersion{4, 5, 6}));
+    QCOMPARE(titles[2].title, std::optional<QString>(u"First"_s));
+    QCOMPARE(read(true).size(), 0);
+}
+
 void TestArticleRows::writesCountLabels() {
     QCOMPARE(recentCountText(30, 4), u"Items in last  30 day(s):  4"_s);
     QCOMPARE(recentCountText(2.5, 0), u"Items in last  2.5 day(s):  0"_s);
     QCOMPARE(totalCountText(7), u"Total items:  7"_s);
     QCOMPARE(totalCountText(0), u"Total items:  0"_s);
+    QCOMPARE(readingCountText(0), u"Reading\u2026"_s);
+    QCOMPARE(readingCountText(1), u"Reading\u2026 1 name"_s);
+    QCOMPARE(readingCountText(1200), u"Reading\u2026 1,200 names"_s);
+    QCOMPARE(readingCountText(100000), u"Reading\u2026 100,000 names"_s);
 }
 
 QTEST_GUILESS_MAIN(TestArticleRows)

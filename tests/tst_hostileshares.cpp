@@ -1,3 +1,4 @@
+#include "platform/FileWork.h"
 #include "support/ChildProcess.h"
 #include "support/ServiceFixture.h"
 #include "support/WindowChecks.h"
@@ -7,6 +8,7 @@
 #include <QApplication>
 #include <QStringDecoder>
 #include <QTest>
+#include <QThreadPool>
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -17,6 +19,29 @@ using namespace Qt::StringLiterals;
 using namespace pbk;
 
 namespace {
+
+// The threads of this process that a thread pool started, by the name Qt gives them.
+int pooledThreads() {
+    int pooled = 0;
+    const QDir tasks(u"/proc/self/task"_s);
+    for (const QString& task : tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        QFile name(tasks.filePath(task + u"/comm"_s));
+        if (name.open(QIODevice::ReadOnly) && name.readAll().trimmed() == "Thread (pooled)")
+            ++pooled;
+    }
+    return pooled;
+}
+
+// A forked child has none of this process's threads: the file workers and Qt's own pool (which paints
+// large areas in parallel) let theirs go before a fork, so that the child's pools start threads of their
+// own instead of handing work to threads that are not there. A thread its pool has let go may still be
+// ending, freeing its thread-local data under a library's lock that the child would find held: the fork
+// waits until the system has none of them left.
+void letThreadsGo() {
+    fileWorkers().waitForDone();
+    QThreadPool::globalInstance()->waitForDone();
+    QTRY_COMPARE(pooledThreads(), 0);
+}
 
 // What stands on the share under a name the program reads.
 enum class Entry {
@@ -431,6 +456,7 @@ void TestHostileShares::everyWindowCopes() {
     }
     // Permission bits do not stop root: the row runs as the user nobody, in a child process of its own.
     ::chmod(QFile::encodeName(f.dir.path()).constData(), 0777);
+    letThreadsGo();
     std::fflush(stdout);
     const int failed = test::runInChild(
         [&] {
@@ -507,13 +533,14 @@ void TestHostileShares::copeWith(HostileShare& f, const QStringList& lines, cons
     for (const auto& [caption, directory, ordinary, place] : lists) {
         Form3* list = f.director.showArticleList(caption, directory);
         QVERIFY(list);
+        QTRY_VERIFY(!list->isReading());
         QCOMPARE(f.dialogs.messages, QStringList());
         QCOMPARE(fileNames(list->controls().List1),
                  sorted(listed ? ordinary + QStringList{f.name} : ordinary));
         if (!listed)
             continue;
-        QCOMPARE(rowText(list->controls().List1, f.name),
-                 kStamp + u"  "_s + title.leftJustified(83, u' ', true) + f.name.rightJustified(12));
+        QTRY_COMPARE(rowText(list->controls().List1, f.name),
+                     kStamp + u"  "_s + title.leftJustified(83, u' ', true) + f.name.rightJustified(12));
         if (deleted)
             f.removeHostile(place);
         QVERIFY(selectRow(list->controls().List1, f.name));
@@ -523,7 +550,7 @@ void TestHostileShares::copeWith(HostileShare& f, const QStringList& lines, cons
         QCOMPARE(article->controls().Text1->toPlainText(),
                  stillReadable ? lineFeedText(QStringList{f.listed(directory)} + lines) : cannotOpen);
         list->printArticle();
-        QCOMPARE(f.dialogs.messages, QStringList{printMessage});
+        QTRY_COMPARE(f.dialogs.messages, QStringList{printMessage});
         f.dialogs.messages.clear();
     }
 
@@ -692,12 +719,13 @@ void TestHostileShares::useWindowsOn(HostileShare& f, Place place, qint64 size, 
     case News: {
         Form3* list = f.director.showArticleList(u"News in Detail"_s, s.NewsDirectory);
         QVERIFY(list);
+        QTRY_VERIFY(!list->isReading());
         QVERIFY(selectRow(list->controls().List1, f.name));
         list->printArticle();
+        QTRY_COMPARE(f.dialogs.messages, QStringList{u"The article has been sent to your default printer"_s});
         list->displayFullText();
         peakKiB = statusKiB("VmHWM") - before;
         checkTextWindow(last);
-        QCOMPARE(f.dialogs.messages, QStringList{u"The article has been sent to your default printer"_s});
         break;
     }
     case Faq: {

@@ -3,6 +3,7 @@
 #include "windows/ListBox.h"
 
 #include <QApplication>
+#include <QScrollBar>
 
 namespace pbk {
 
@@ -34,11 +35,32 @@ ArticleListBox::ArticleListBox(QWidget* parent)
     // Every row is one line in one font: the view measures the first row alone, rather than asking every
     // row, and its title, for its size.
     setUniformItemSizes(true);
+    // Rows that come into view again try the titles that could not be read before.
+    connect(verticalScrollBar(), &QScrollBar::valueChanged, this, [this] { m_rows.forgetFailedTitles(); });
 }
 
 void ArticleListBox::setListing(ArticleListing listing) {
     m_rows.setListing(std::move(listing));
     doItemsLayout();
+}
+
+void ArticleListBox::addFiles(const QList<ListedFile>& files) {
+    if (files.isEmpty())
+        return;
+    const QPersistentModelIndex top =
+        verticalScrollBar()->value() > 0 ? indexAt(viewport()->rect().topLeft()) : QModelIndex();
+    m_rows.addFiles(files);
+    doItemsLayout();
+    if (top.isValid())
+        scrollTo(top, QAbstractItemView::PositionAtTop);
+    // A list that took the focus while it was empty shows it on its first row, as one that had rows then.
+    if (hasFocus() && !currentIndex().isValid())
+        selectionModel()->setCurrentIndex(m_rows.index(0), QItemSelectionModel::NoUpdate);
+}
+
+void ArticleListBox::showEvent(QShowEvent* event) {
+    m_rows.forgetFailedTitles();
+    QListView::showEvent(event);
 }
 
 int ArticleListBox::selectedRow() const {

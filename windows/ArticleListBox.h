@@ -19,6 +19,10 @@ public:
     // Shows the listing's rows, laid out at once, so that the next paint draws them rather than an empty
     // list while the view's own layout waits for its turn.
     void setListing(ArticleListing listing);
+    // Takes the files of a listing that is being read, each in its place among the rows, laid out at once
+    // as above. The selection stays on its row; once the user has scrolled down, the row at the top of the
+    // list stays there too, so that the rows being read do not move away under the reader.
+    void addFiles(const QList<ListedFile>& files);
     void clear() { m_rows.clear(); }
     int count() const { return m_rows.rowCount(); }
     QString rowText(int row) const { return m_rows.rowText(row); }
@@ -28,6 +32,9 @@ public:
     int selectedRow() const;
     // Makes the row current and selected, as a click on it does.
     void setCurrentRow(int row);
+
+protected:
+    void showEvent(QShowEvent* event) override;
 
 private:
     ArticleListModel m_rows;

@@ -1,20 +1,81 @@
 #include "windows/ListWindow.h"
 
-#include "platform/BusyPointer.h"
+#include "platform/FileWork.h"
 #include "platform/Paths.h"
+#include "platform/Printer.h"
 #include "windows/PrintMessages.h"
+
+#include <QFutureWatcher>
+#include <QPointer>
 
 using namespace Qt::StringLiterals;
 
 namespace pbk {
 
+namespace {
+
+// How many pieces of work hold a window's hourglass.
+constexpr const char* kBusyWork = "pbkBusyWork";
+
+int busyWork(const QWidget* window) {
+    return window->property(kBusyWork).toInt();
+}
+
+// The heading of a listed file's print.
+QString printHeading(const QString& name) {
+    return u"Network News - file "_s + name;
+}
+
+// The listed file as it prints, read from the configured directory.
+PrintText readListedFile(const QString& directory, const QString& name, qsizetype maxColumns) {
+    return readForPrinting(NativePath::fromConfigured(directory).entry(name), maxColumns);
+}
+
+} // namespace
+
 void printListedFile(QWidget* window, Services& services, const QString& directory, const QString& name,
                      qsizetype maxColumns) {
-    BusyPointer busy(window);
-    const PrintResult result = printFile(services.printer, u"Network News - file "_s + name,
-                                         NativePath::fromConfigured(directory).entry(name), maxColumns);
-    busy.release();
-    services.dialogs.message(window, printResultMessage(result, articlePrintMessages()));
+    beginBusyWork(window);
+    const PrintResult result =
+        printText(services.printer, printHeading(name), readListedFile(directory, name, maxColumns));
+    endBusyWork(window);
+    showMessage(window, services, printResultMessage(result, articlePrintMessages()));
+}
+
+void startPrintingListedFile(QWidget* window, Services& services, const QString& directory,
+                             const QString& name, qsizetype maxColumns) {
+    beginBusyWork(window);
+    auto* reading = new QFutureWatcher<PrintText>(window);
+    QObject::connect(reading, &QFutureWatcherBase::finished, window, [window, &services, name, reading] {
+        reading->deleteLater();
+        const PrintResult result = printText(services.printer, printHeading(name), reading->result());
+        endBusyWork(window);
+        showMessage(window, services, printResultMessage(result, articlePrintMessages()));
+    });
+    reading->setFuture(runFileWork(readListedFile, directory, name, maxColumns));
+}
+
+void beginBusyWork(QWidget* window) {
+    const int running = busyWork(window);
+    if (running == 0)
+        window->setCursor(Qt::WaitCursor);
+    window->setProperty(kBusyWork, running + 1);
+}
+
+void endBusyWork(QWidget* window) {
+    const int running = std::max(0, busyWork(window) - 1);
+    window->setProperty(kBusyWork, running);
+    if (running == 0)
+        window->unsetCursor();
+}
+
+void showMessage(QWidget* window, Services& services, const QString& text) {
+    window->unsetCursor();
+    // The box waits for the user while the window's work goes on; the window may be closed meanwhile.
+    const QPointer<QWidget> guard(window);
+    services.dialogs.message(window, text);
+    if (guard && busyWork(window) > 0)
+        window->setCursor(Qt::WaitCursor);
 }
 
 QString directoryNotFound(const QString& directory, bool again) {

@@ -1,10 +1,13 @@
 #include "windows/PBK1-2.h"
 
 #include "core/ArticleRows.h"
-#include "platform/BusyPointer.h"
 #include "platform/Caption.h"
+#include "platform/FileWork.h"
 #include "windows/ListWindow.h"
 #include "windows/WindowDirector.h"
+
+#include <QPointer>
+#include <QTimer>
 
 using namespace Qt::StringLiterals;
 
@@ -20,6 +23,14 @@ Form3::Form3(AppState& state, Services& services, WindowDirector& director, cons
     setUpListWindow(this, m_ui, &Form3::displayFullText);
     connect(m_ui.Command3, &QPushButton::clicked, this, &Form3::listAllArticles);
     connect(m_ui.Command4, &QPushButton::clicked, this, &Form3::printArticle);
+    m_sayAfterTheShow.setSingleShot(true);
+    m_sayAfterTheShow.setInterval(0);
+    connect(&m_sayAfterTheShow, &QTimer::timeout, this, &Form3::sayWaitingMessages);
+}
+
+Form3::~Form3() {
+    if (m_listing)
+        m_listing->future().cancel();
 }
 
 void Form3::load() {
@@ -30,24 +41,87 @@ void Form3::load() {
     const bool noticeBoard = m_directory == m_state.settings.NoticeDirectory;
     if (noticeBoard)
         m_ui.Command3->hide();
-    const double period = noticeBoard ? m_state.settings.NoticePeriod : m_state.settings.NewsPeriod;
-    std::optional<ArticleListing> listing =
-        listArticles(m_directory, recentSince(m_services.clock.now(), period));
-    if (!listing) {
-        m_services.dialogs.message(this, directoryNotFound(m_directory));
-        return;
-    }
-    m_ui.List1->setListing(std::move(*listing));
-    m_ui.Label1->setText(recentCountText(period, m_ui.List1->count()));
-    reportIncomplete();
+    m_period = noticeBoard ? m_state.settings.NoticePeriod : m_state.settings.NewsPeriod;
+    startListing(recentSince(m_services.clock.now(), m_period));
 }
 
-void Form3::reportIncomplete() {
-    if (!m_ui.List1->rows().incomplete())
-        return;
-    // Said once the rows and the count stand, so that the user sees what the message is about.
-    m_services.dialogs.message(this, u"Directory "_s + m_directory +
-                                         u" could not be read completely - the list may be incomplete"_s);
+void Form3::startListing(const QDateTime& since) {
+    if (m_listing) {
+        // Its parts stop coming at once; its worker stops at its next file.
+        m_listing->future().cancel();
+        m_listing->disconnect(this);
+        m_listing->deleteLater();
+        endBusyWork(this);
+    } else {
+        m_labelBefore = m_ui.Label1->text();
+    }
+    m_ui.List1->clear();
+    m_found = true;
+    m_incomplete = false;
+    beginBusyWork(this);
+    m_ui.Label1->setText(readingCountText(0));
+    m_listing = new QFutureWatcher<ListingPart>(this);
+    connect(m_listing, &QFutureWatcherBase::resultsReadyAt, this, &Form3::takeParts);
+    connect(m_listing, &QFutureWatcherBase::finished, this, &Form3::endListing);
+    m_listing->setFuture(runFileWork([directory = m_directory, since](QPromise<ListingPart>& promise) {
+        listArticlesInParts(promise, directory, since);
+    }));
+}
+
+void Form3::takeParts(int begin, int end) {
+    // Parts that came together go into the rows by one merge.
+    QList<ListedFile> files;
+    qsizetype namesRead = 0;
+    for (int i = begin; i < end; ++i) {
+        const ListingPart part = m_listing->resultAt(i);
+        m_found = part.found;
+        m_incomplete = part.incomplete;
+        m_ui.List1->rows().setDirectory(part.directory);
+        files.append(part.files);
+        namesRead = part.namesRead;
+    }
+    m_ui.List1->addFiles(files);
+    m_ui.Label1->setText(readingCountText(namesRead));
+}
+
+void Form3::endListing() {
+    m_listing->deleteLater();
+    m_listing = nullptr;
+    endBusyWork(this);
+    QString message;
+    if (!m_found) {
+        m_ui.Label1->setText(m_labelBefore);
+        message = directoryNotFound(m_directory, m_all);
+    } else {
+        const int rows = m_ui.List1->count();
+        m_ui.Label1->setText(m_all ? totalCountText(rows) : recentCountText(m_period, rows));
+        // Said once the rows and the count stand, so that the user sees what the message is about.
+        if (m_incomplete)
+            message = u"Directory "_s + m_directory +
+                      u" could not be read completely - the list may be incomplete"_s;
+    }
+    if (!message.isEmpty())
+        sayOnceShown(message);
+}
+
+void Form3::sayOnceShown(const QString& message) {
+    m_waitingMessages.append(message);
+    if (isVisible())
+        sayWaitingMessages();
+}
+
+void Form3::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    // After the show: a message box opened from within it would come before the window is drawn.
+    if (!m_waitingMessages.isEmpty())
+        m_sayAfterTheShow.start();
+}
+
+void Form3::sayWaitingMessages() {
+    // A message box waits for the user, who may close the window meanwhile.
+    const QPointer<Form3> guard(this);
+    while (guard && !m_waitingMessages.isEmpty())
+        showMessage(this, m_services, m_waitingMessages.takeFirst());
 }
 
 QString Form3::selectedFileName() const {
@@ -59,23 +133,13 @@ void Form3::displayFullText() {
 }
 
 void Form3::listAllArticles() {
-    BusyPointer busy(this);
-    m_ui.List1->clear();
-    std::optional<ArticleListing> listing = listArticles(m_directory, QDateTime());
-    if (!listing) {
-        busy.release();
-        m_services.dialogs.message(this, directoryNotFound(m_directory, true));
-        return;
-    }
-    m_ui.List1->setListing(std::move(*listing));
-    busy.release();
-    m_ui.Label1->setText(totalCountText(m_ui.List1->count()));
-    reportIncomplete();
+    m_all = true;
+    startListing(QDateTime());
 }
 
 void Form3::printArticle() {
-    // With no row selected the printer is still asked first; the bare directory then does not open as a file.
-    printListedFile(this, m_services, m_directory, selectedFileName(), 80);
+    // With no row selected the printer is still asked; the bare directory then does not open as a file.
+    startPrintingListedFile(this, m_services, m_directory, selectedFileName(), 80);
 }
 
 } // namespace pbk

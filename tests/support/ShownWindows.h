@@ -4,6 +4,7 @@
 // look at all of them alike: "main", "todayNews", "newsList", "noticeList", "articleText", "feedback",
 // "about", "faq" and "status".
 
+#include "support/ArticleLists.h"
 #include "support/ServiceFixture.h"
 #include "windows/FORM8.h"
 #include "windows/PBK1.h"
@@ -27,9 +28,9 @@ inline QWidget* showWindow(ServiceFixture& f, std::unique_ptr<Form1>& mainWindow
     if (window == u"todayNews")
         return f.director.showTodayNews();
     if (window == u"newsList")
-        return f.director.showArticleList(u"News in Detail"_s, s.NewsDirectory);
+        return onceListed(f.director.showArticleList(u"News in Detail"_s, s.NewsDirectory));
     if (window == u"noticeList")
-        return f.director.showArticleList(u"Notice Board"_s, s.NoticeDirectory);
+        return onceListed(f.director.showArticleList(u"Notice Board"_s, s.NoticeDirectory));
     if (window == u"articleText")
         return f.director.showArticleText(s.NewsDirectory, u"NEWS1.TXT"_s);
     if (window == u"feedback")

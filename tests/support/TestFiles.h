@@ -7,8 +7,10 @@
 #include <QDir>
 #include <QFile>
 #include <QString>
+#include <QStringList>
 #include <QTest>
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 
@@ -39,6 +41,20 @@ inline QString writeFile(const QString& path, const QByteArray& bytes, const QDa
     if (modified.isValid())
         setFileTimes(path, modified);
     return path;
+}
+
+// The names of a folder's entries in the order the file system lists them (what a listing in directory
+// order must follow), "." and ".." and hidden names left out.
+inline QStringList listingOrder(const QString& folder) {
+    QStringList names;
+    DIR* dir = ::opendir(QFile::encodeName(folder).constData());
+    while (const dirent* entry = dir ? ::readdir(dir) : nullptr) {
+        if (entry->d_name[0] != '.')
+            names.append(QFile::decodeName(entry->d_name));
+    }
+    if (dir)
+        ::closedir(dir);
+    return names;
 }
 
 inline QByteArray readBytes(const QString& path) {
