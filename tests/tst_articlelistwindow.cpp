@@ -3,6 +3,7 @@
 #include "platform/Paths.h"
 #include "support/ArticleLists.h"
 #include "support/DrawnLayouts.h"
+#include "support/FreezableFolder.h"
 #include "support/Pdf.h"
 #include "support/TestFiles.h"
 #include "support/WindowChecks.h"
@@ -117,25 +118,7 @@ QList<int> visibleRows(const ArticleListBox* list) {
     return rows;
 }
 
-// Ticks every 10 ms on the windows' thread: while the ticks keep coming, the windows answer.
-class TimerProbe {
-public:
-    TimerProbe() {
-        QObject::connect(&m_timer, &QTimer::timeout, [this] { ++m_ticks; });
-        m_timer.start(10);
-    }
-    int ticks() const { return m_ticks; }
-
-private:
-    QTimer m_timer;
-    int m_ticks = 0;
-};
-
-// How many calls into the test file system wait on its freeze now; 0 without the shim.
-int callsWaiting() {
-    static const auto waiting = reinterpret_cast<int (*)()>(::dlsym(RTLD_DEFAULT, "pbk_fault_shim_waiting"));
-    return waiting ? waiting() : 0;
-}
+using test::TimerProbe;
 
 // A folder made slow or frozen by the test file system (tests/fault_shim.cpp): every call on it waits
 // delayUs microseconds, and, while frozen, until it is thawed, as calls into a share whose server has
@@ -151,7 +134,9 @@ public:
     ~ShimmedFolder() {
         thaw();
         // Every worker that waited has come back before the folder is an ordinary one again.
-        if (!QTest::qWaitFor([] { return callsWaiting() == 0 && fileWorkers().activeThreadCount() == 0; }))
+        if (!QTest::qWaitFor([] {
+                return test::FreezableFolder::waiting() == 0 && fileWorkers().activeThreadCount() == 0;
+            }))
             qWarning("a file worker still waits on the test file system");
         qunsetenv("PBK_TEST_SLOW_UNDER");
         qunsetenv("PBK_TEST_SLOW_US");
@@ -835,7 +820,7 @@ void TestArticleListWindow::aFrozenFolderLeavesTheWindowAnswering() {
             window->controls().Command4->click();
         }
     }
-    QTRY_VERIFY(callsWaiting() > 0);
+    QTRY_VERIFY(test::FreezableFolder::waiting() > 0);
     const bool reading = when == u"opening"_s || when == u"listing"_s;
     QCOMPARE(window->isReading(), reading);
     if (reading)
@@ -853,7 +838,7 @@ void TestArticleListWindow::aFrozenFolderLeavesTheWindowAnswering() {
         list->scrollToBottom();
         QVERIFY(list->verticalScrollBar()->value() > 0);
     }
-    QVERIFY(callsWaiting() > 0);
+    QVERIFY(test::FreezableFolder::waiting() > 0);
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_C, Qt::AltModifier);
     QTRY_VERIFY(!m_fixture->director.articleList());
     QVERIFY(test::noWindowLeft());
@@ -861,7 +846,7 @@ void TestArticleListWindow::aFrozenFolderLeavesTheWindowAnswering() {
     QTRY_VERIFY(probe.ticks() >= ticksClosed + 5);
 
     share.thaw();
-    QTRY_COMPARE(callsWaiting(), 0);
+    QTRY_COMPARE(test::FreezableFolder::waiting(), 0);
     QTRY_COMPARE(fileWorkers().activeThreadCount(), 0);
     QCoreApplication::processEvents();
     QCOMPARE(m_fixture->dialogs.messages, QStringList());

@@ -5,10 +5,13 @@
 // while the folder is frozen, and goes on once it is thawed. And a probe that shows that the windows'
 // thread kept answering meanwhile.
 
+#include "platform/FileWork.h"
+
 #include <QByteArray>
 #include <QFile>
 #include <QObject>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QTimer>
 
 #include <dlfcn.h>
@@ -21,9 +24,12 @@ public:
         qputenv("PBK_TEST_SLOW_UNDER", QFile::encodeName(m_folder.path()));
         qputenv("PBK_TEST_FROZEN_WHILE", QFile::encodeName(flag()));
     }
-    // Thaws the folder first, so that no call stays blocked in it once the test is over.
+    // Thaws the folder first, so that no call stays blocked in it once the test is over, and waits until
+    // every worker that waited has come back.
     ~FreezableFolder() {
         thaw();
+        if (!QTest::qWaitFor([] { return waiting() == 0 && fileWorkers().activeThreadCount() == 0; }))
+            qWarning("a file worker still waits on the test file system");
         qunsetenv("PBK_TEST_SLOW_UNDER");
         qunsetenv("PBK_TEST_FROZEN_WHILE");
     }
