@@ -173,7 +173,7 @@ Path makePath(const QString& key, Context& context, const Share& share) {
     }
     if (key == u"startup") {
         Path path{key,
-                  u"start-up to the main window shown, status panel counting both directories"_s,
+                  u"start-up to the main window and the status panel with both directories' counts shown"_s,
                   u"minimal Qt window + one stat per file"_s,
                   2 * files,
                   {},

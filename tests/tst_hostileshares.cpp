@@ -526,8 +526,8 @@ void TestHostileShares::copeWith(HostileShare& f, const QStringList& lines, cons
     // The status panel counts the notices and questions of the last days as the lists show them.
     const Form8* status = f.director.showStatus();
     QVERIFY(status);
-    QCOMPARE(status->controls().Label4->text(), listed ? u"2"_s : u"1"_s);
-    QCOMPARE(status->controls().Label6->text(), listed ? u"3"_s : u"2"_s);
+    QTRY_COMPARE(status->controls().Label4->text(), listed ? u"2"_s : u"1"_s);
+    QTRY_COMPARE(status->controls().Label6->text(), listed ? u"3"_s : u"2"_s);
 
     // The article lists: the entry listed beside the ordinary articles, then shown and printed.
     f.printToPdf();
