@@ -232,14 +232,18 @@ public:
             return;
         }
         // A test process that ends before it could let the server go (a crash, a killed suite) leaves it
-        // to a shell of its own, which lets it go a moment after the deadline whatever became of the test.
+        // to a shell of its own, which lets it go a moment after the deadline whatever became of the test;
+        // once the server is let go here, that shell is ended, so that it never lets a later stop go.
         using namespace Qt::StringLiterals;
         QStringList pids;
         for (const pid_t pid : m_processes)
             pids.append(QString::number(pid));
         const double seconds = double(longest.count()) / 1000 + 1;
+        qint64 guard = 0;
         QProcess::startDetached(
-            u"sh"_s, {u"-c"_s, u"sleep %1; kill -CONT %2 2>/dev/null"_s.arg(seconds).arg(pids.join(u' '))});
+            u"sh"_s, {u"-c"_s, u"sleep %1; kill -CONT %2 2>/dev/null"_s.arg(seconds).arg(pids.join(u' '))},
+            QString(), &guard);
+        m_guard = pid_t(guard);
         for (const pid_t pid : m_processes)
             ::kill(pid, SIGSTOP);
         m_deadline = std::thread([this, longest] {
@@ -286,10 +290,13 @@ private:
             return;
         for (const pid_t pid : m_processes)
             ::kill(pid, SIGCONT);
+        if (m_guard > 0)
+            ::kill(m_guard, SIGKILL);
         m_thawed = true;
     }
 
     QList<pid_t> m_processes;
+    pid_t m_guard = 0;
     mutable std::mutex m_mutex;
     std::condition_variable m_woken;
     bool m_thawed = false;
