@@ -1,14 +1,26 @@
-// A file system that stops answering part-way, for the tests that list a directory through it: loaded with
-// LD_PRELOAD, it fails the status call of every name that holds PBK_TEST_STATUS_FAILS, and the directory
-// read that reaches a name holding PBK_TEST_LISTING_FAILS_AT, with EIO, as a share's client does when its
-// server is gone. With neither variable set it changes nothing.
+// A file system that is slow, stops answering for a while, or stops answering part-way, for the tests that
+// use the program's files through it. Loaded with LD_PRELOAD:
+// - it fails the status call of every name that holds PBK_TEST_STATUS_FAILS, and the directory read that
+//   reaches a name holding PBK_TEST_LISTING_FAILS_AT, with EIO, as a share's client does when its server
+//   is gone;
+// - every call on a path under the folder PBK_TEST_SLOW_UNDER, or on a descriptor or directory opened
+//   from there, first waits PBK_TEST_SLOW_US microseconds, and then for as long as the file named by
+//   PBK_TEST_FROZEN_WHILE exists (a server that has stopped answering; that file lies elsewhere), as a
+//   call into a frozen share waits. pbk_fault_shim_waiting() says how many calls wait on the freeze now.
+// The variables are read at each call. With none of them set it changes nothing.
 
+#include <atomic>
 #include <cerrno>
+#include <cstdarg>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <dirent.h>
 #include <dlfcn.h>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 
 namespace {
 
@@ -21,6 +33,79 @@ template <typename Function> Function next(const char* symbol) {
     return reinterpret_cast<Function>(::dlsym(RTLD_NEXT, symbol));
 }
 
+// The descriptors opened from the slow folder, by number.
+constexpr int kTracked = 65536;
+std::atomic<bool> g_slowDescriptor[kTracked];
+std::atomic<int> g_waiting{0};
+
+bool isSlowDescriptor(int fd) {
+    return fd >= 0 && fd < kTracked && g_slowDescriptor[fd].load(std::memory_order_relaxed);
+}
+
+void trackDescriptor(int fd, bool slow) {
+    if (fd >= 0 && fd < kTracked)
+        g_slowDescriptor[fd].store(slow, std::memory_order_relaxed);
+}
+
+// True when path, taken relative to the open directory `at`, lies in the slow folder.
+bool isSlowPath(int at, const char* path) {
+    const char* folder = std::getenv("PBK_TEST_SLOW_UNDER");
+    if (!folder || !*folder || !path)
+        return false;
+    if (path[0] != '/')
+        return at != AT_FDCWD && isSlowDescriptor(at);
+    const std::size_t length = std::strlen(folder);
+    return std::strncmp(path, folder, length) == 0 && (path[length] == '\0' || path[length] == '/');
+}
+
+void pause(long microseconds) {
+    struct timespec wait {
+        microseconds / 1000000, (microseconds % 1000000) * 1000
+    };
+    while (::nanosleep(&wait, &wait) != 0 && errno == EINTR) {
+    }
+}
+
+// What a call on the slow folder meets before it is made: the delay, then the freeze. errno is kept.
+void slowDown() {
+    const int saved = errno;
+    if (const char* delay = std::getenv("PBK_TEST_SLOW_US"); delay && *delay)
+        pause(std::atol(delay));
+    const char* frozen = std::getenv("PBK_TEST_FROZEN_WHILE");
+    if (frozen && *frozen && ::syscall(SYS_faccessat, AT_FDCWD, frozen, F_OK) == 0) {
+        g_waiting.fetch_add(1);
+        while (::syscall(SYS_faccessat, AT_FDCWD, frozen, F_OK) == 0)
+            pause(2000);
+        g_waiting.fetch_sub(1);
+    }
+    errno = saved;
+}
+
+void slowDownPath(int at, const char* path) {
+    if (isSlowPath(at, path))
+        slowDown();
+}
+
+void slowDownDescriptor(int fd) {
+    if (isSlowDescriptor(fd))
+        slowDown();
+}
+
+// An open of path relative to `at`: slowed where it lies in the slow folder, and its descriptor tracked.
+template <typename Open> int openTracked(int at, const char* path, Open open) {
+    const bool slow = isSlowPath(at, path);
+    if (slow)
+        slowDown();
+    const int fd = open();
+    if (fd >= 0)
+        trackDescriptor(fd, slow);
+    return fd;
+}
+
+mode_t modeOf(int flags, va_list arguments) {
+    return (flags & O_CREAT) || (flags & O_TMPFILE) == O_TMPFILE ? mode_t(va_arg(arguments, int)) : 0;
+}
+
 } // namespace
 
 extern "C" {
@@ -30,8 +115,14 @@ int pbk_fault_shim_loaded() {
     return 1;
 }
 
+// How many calls wait on the freeze now.
+int pbk_fault_shim_waiting() {
+    return g_waiting.load();
+}
+
 int fstatat(int dirfd, const char* path, struct stat* status, int flags) {
     static const auto real = next<int (*)(int, const char*, struct stat*, int)>("fstatat");
+    slowDownPath(dirfd, path);
     if (holds(path, "PBK_TEST_STATUS_FAILS")) {
         errno = EIO;
         return -1;
@@ -41,6 +132,7 @@ int fstatat(int dirfd, const char* path, struct stat* status, int flags) {
 
 int fstatat64(int dirfd, const char* path, struct stat64* status, int flags) {
     static const auto real = next<int (*)(int, const char*, struct stat64*, int)>("fstatat64");
+    slowDownPath(dirfd, path);
     if (holds(path, "PBK_TEST_STATUS_FAILS")) {
         errno = EIO;
         return -1;
@@ -50,6 +142,7 @@ int fstatat64(int dirfd, const char* path, struct stat64* status, int flags) {
 
 struct dirent* readdir(DIR* dir) {
     static const auto real = next<struct dirent* (*)(DIR*)>("readdir");
+    slowDownDescriptor(::dirfd(dir));
     struct dirent* entry = real(dir);
     if (entry && holds(entry->d_name, "PBK_TEST_LISTING_FAILS_AT")) {
         errno = EIO;
@@ -60,12 +153,151 @@ struct dirent* readdir(DIR* dir) {
 
 struct dirent64* readdir64(DIR* dir) {
     static const auto real = next<struct dirent64* (*)(DIR*)>("readdir64");
+    slowDownDescriptor(::dirfd(dir));
     struct dirent64* entry = real(dir);
     if (entry && holds(entry->d_name, "PBK_TEST_LISTING_FAILS_AT")) {
         errno = EIO;
         return nullptr;
     }
     return entry;
+}
+
+// The opens: slowed, and their descriptors tracked.
+int open(const char* path, int flags, ...) {
+    static const auto real = next<int (*)(const char*, int, ...)>("open");
+    va_list arguments;
+    va_start(arguments, flags);
+    const mode_t mode = modeOf(flags, arguments);
+    va_end(arguments);
+    return openTracked(AT_FDCWD, path, [&] { return real(path, flags, mode); });
+}
+
+int open64(const char* path, int flags, ...) {
+    static const auto real = next<int (*)(const char*, int, ...)>("open64");
+    va_list arguments;
+    va_start(arguments, flags);
+    const mode_t mode = modeOf(flags, arguments);
+    va_end(arguments);
+    return openTracked(AT_FDCWD, path, [&] { return real(path, flags, mode); });
+}
+
+int openat(int at, const char* path, int flags, ...) {
+    static const auto real = next<int (*)(int, const char*, int, ...)>("openat");
+    va_list arguments;
+    va_start(arguments, flags);
+    const mode_t mode = modeOf(flags, arguments);
+    va_end(arguments);
+    return openTracked(at, path, [&] { return real(at, path, flags, mode); });
+}
+
+int openat64(int at, const char* path, int flags, ...) {
+    static const auto real = next<int (*)(int, const char*, int, ...)>("openat64");
+    va_list arguments;
+    va_start(arguments, flags);
+    const mode_t mode = modeOf(flags, arguments);
+    va_end(arguments);
+    return openTracked(at, path, [&] { return real(at, path, flags, mode); });
+}
+
+DIR* opendir(const char* path) {
+    static const auto real = next<DIR* (*)(const char*)>("opendir");
+    const bool slow = isSlowPath(AT_FDCWD, path);
+    if (slow)
+        slowDown();
+    DIR* dir = real(path);
+    if (dir)
+        trackDescriptor(::dirfd(dir), slow);
+    return dir;
+}
+
+int close(int fd) {
+    static const auto real = next<int (*)(int)>("close");
+    trackDescriptor(fd, false);
+    return real(fd);
+}
+
+int closedir(DIR* dir) {
+    static const auto real = next<int (*)(DIR*)>("closedir");
+    trackDescriptor(::dirfd(dir), false);
+    return real(dir);
+}
+
+// The calls on a path.
+#define PBK_SLOW_PATH_CALL(name, parameters, arguments, path)                                                \
+    int name parameters {                                                                                    \
+        static const auto real = next<int(*) parameters>(#name);                                             \
+        slowDownPath(AT_FDCWD, path);                                                                        \
+        return real arguments;                                                                               \
+    }
+PBK_SLOW_PATH_CALL(stat, (const char* p, struct stat* s), (p, s), p)
+PBK_SLOW_PATH_CALL(stat64, (const char* p, struct stat64* s), (p, s), p)
+PBK_SLOW_PATH_CALL(lstat, (const char* p, struct stat* s), (p, s), p)
+PBK_SLOW_PATH_CALL(lstat64, (const char* p, struct stat64* s), (p, s), p)
+PBK_SLOW_PATH_CALL(access, (const char* p, int m), (p, m), p)
+PBK_SLOW_PATH_CALL(mkdir, (const char* p, mode_t m), (p, m), p)
+PBK_SLOW_PATH_CALL(rmdir, (const char* p), (p), p)
+PBK_SLOW_PATH_CALL(unlink, (const char* p), (p), p)
+PBK_SLOW_PATH_CALL(chmod, (const char* p, mode_t m), (p, m), p)
+PBK_SLOW_PATH_CALL(rename, (const char* from, const char* to), (from, to), from)
+#undef PBK_SLOW_PATH_CALL
+
+int statx(int at, const char* path, int flags, unsigned int mask, struct statx* status) {
+    static const auto real = next<int (*)(int, const char*, int, unsigned int, struct statx*)>("statx");
+    // A status asked of an open descriptor (an empty path) is slowed as the descriptor is.
+    if (path && !*path)
+        slowDownDescriptor(at);
+    else
+        slowDownPath(at, path);
+    return real(at, path, flags, mask, status);
+}
+
+// The calls on a descriptor.
+#define PBK_SLOW_DESCRIPTOR_CALL(type, name, parameters, arguments)                                          \
+    type name parameters {                                                                                   \
+        static const auto real = next<type(*) parameters>(#name);                                            \
+        slowDownDescriptor(fd);                                                                              \
+        return real arguments;                                                                               \
+    }
+PBK_SLOW_DESCRIPTOR_CALL(ssize_t, read, (int fd, void* b, size_t n), (fd, b, n))
+PBK_SLOW_DESCRIPTOR_CALL(ssize_t, pread, (int fd, void* b, size_t n, off_t o), (fd, b, n, o))
+PBK_SLOW_DESCRIPTOR_CALL(ssize_t, pread64, (int fd, void* b, size_t n, off64_t o), (fd, b, n, o))
+PBK_SLOW_DESCRIPTOR_CALL(ssize_t, write, (int fd, const void* b, size_t n), (fd, b, n))
+PBK_SLOW_DESCRIPTOR_CALL(ssize_t, pwrite, (int fd, const void* b, size_t n, off_t o), (fd, b, n, o))
+PBK_SLOW_DESCRIPTOR_CALL(ssize_t, pwrite64, (int fd, const void* b, size_t n, off64_t o), (fd, b, n, o))
+PBK_SLOW_DESCRIPTOR_CALL(int, fsync, (int fd), (fd))
+PBK_SLOW_DESCRIPTOR_CALL(int, fdatasync, (int fd), (fd))
+PBK_SLOW_DESCRIPTOR_CALL(int, ftruncate, (int fd, off_t l), (fd, l))
+PBK_SLOW_DESCRIPTOR_CALL(int, ftruncate64, (int fd, off64_t l), (fd, l))
+PBK_SLOW_DESCRIPTOR_CALL(int, fstat, (int fd, struct stat* s), (fd, s))
+PBK_SLOW_DESCRIPTOR_CALL(int, fstat64, (int fd, struct stat64* s), (fd, s))
+PBK_SLOW_DESCRIPTOR_CALL(int, fchmod, (int fd, mode_t m), (fd, m))
+PBK_SLOW_DESCRIPTOR_CALL(int, fchown, (int fd, uid_t u, gid_t g), (fd, u, g))
+PBK_SLOW_DESCRIPTOR_CALL(int, posix_fadvise, (int fd, off_t o, off_t l, int a), (fd, o, l, a))
+PBK_SLOW_DESCRIPTOR_CALL(ssize_t, flistxattr, (int fd, char* l, size_t n), (fd, l, n))
+#undef PBK_SLOW_DESCRIPTOR_CALL
+
+// The record locks and the other controls of a descriptor; every command's third argument fits a pointer.
+int fcntl(int fd, int command, ...) {
+    static const auto real = next<int (*)(int, int, ...)>("fcntl");
+    va_list arguments;
+    va_start(arguments, command);
+    void* argument = va_arg(arguments, void*);
+    va_end(arguments);
+    slowDownDescriptor(fd);
+    const int result = real(fd, command, argument);
+    if (result >= 0 && (command == F_DUPFD || command == F_DUPFD_CLOEXEC))
+        trackDescriptor(result, isSlowDescriptor(fd));
+    return result;
+}
+
+int fcntl64(int fd, int command, ...) {
+    static const auto real = next<int (*)(int, int, ...)>("fcntl64");
+    va_list arguments;
+    va_start(arguments, command);
+    void* argument = va_arg(arguments, void*);
+    va_end(arguments);
+    slowDownDescriptor(fd);
+    return real(fd, command, argument);
 }
 
 } // extern "C"
