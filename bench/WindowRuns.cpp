@@ -203,10 +203,7 @@ void WindowRuns::openTodayNews(const QString& file) {
         m_response = m_watch.end(nullptr);
         return;
     }
-    m_text = window->controls().Text1;
-    const auto done = [box = m_text] { return textShown(box); };
-    m_watch.watchScreenful(m_text->viewport(), done);
-    finish(m_text->viewport(), done, window, "the Today's News window");
+    waitForText(window, window->controls().Text1, "the Today's News window");
 }
 
 void WindowRuns::openArticleText(const QString& directory, const QString& file) {
@@ -217,10 +214,14 @@ void WindowRuns::openArticleText(const QString& directory, const QString& file) 
         m_response = m_watch.end(nullptr);
         return;
     }
-    m_text = window->controls().Text1;
+    waitForText(window, window->controls().Text1, "the article text window");
+}
+
+void WindowRuns::waitForText(const QWidget* window, QPlainTextEdit* box, const char* what) {
+    m_text = box;
     const auto done = [box = m_text] { return textShown(box); };
-    m_watch.watchScreenful(m_text->viewport(), done);
-    finish(m_text->viewport(), done, window, "the article text window");
+    m_watch.watchScreenful(box->viewport(), done);
+    finish(box->viewport(), done, window, what);
 }
 
 QStringList WindowRuns::shownLines() const {

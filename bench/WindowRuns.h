@@ -76,6 +76,8 @@ private:
     // Waits for the done state of the widget's window and takes the figures; window is what came on
     // screen (nullptr when it was open already).
     void finish(QWidget* painted, const std::function<bool()>& done, const QWidget* window, const char* what);
+    // Waits until the text window's box holds its text.
+    void waitForText(const QWidget* window, QPlainTextEdit* box, const char* what);
     void watchListScreenful(const QAbstractItemView* list, const std::function<bool()>& done);
     std::function<bool()> articlesDone(const QString& countStart) const;
     std::function<bool()> faqDone(const QString& countStart) const;

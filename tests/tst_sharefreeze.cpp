@@ -86,6 +86,15 @@ Articles writeArticles(const test::ShareFolder& folder, const QString& directory
     return articles;
 }
 
+// The windows read the lists from the directory, every article within the period, at the moment the
+// articles were dated from.
+void readFrom(test::WindowFixture& f, const QString& directory) {
+    f.clock.moment = kNow;
+    f.state.settings.NewsDirectory = directory;
+    f.state.settings.NewsPeriod = 500;
+    f.state.settings.FaqDirectory = directory;
+}
+
 QStringList rowTexts(const QAbstractItemView* list) {
     QStringList texts;
     const QAbstractItemModel* model = list->model();
@@ -158,10 +167,7 @@ void TestShareFreeze::listKeepsAnsweringWhileTheServerIsStopped() {
     const Articles articles = writeArticles(folder, u"news"_s, count);
     const QString directory = folder.onMount(0, u"news"_s);
     test::WindowFixture f;
-    f.clock.moment = kNow;
-    f.state.settings.NewsDirectory = directory;
-    f.state.settings.NewsPeriod = 500;
-    f.state.settings.FaqDirectory = directory;
+    readFrom(f, directory);
     const QString finalCount = faq ? u"Questions asked:  2000"_s : u"Items in last  500 day(s):  2000"_s;
 
     const auto open = [&]() -> QWidget* {
@@ -267,9 +273,7 @@ void TestShareFreeze::titlesDrawnWhileTheServerIsStoppedShowOnceItAnswers() {
     const Articles articles = writeArticles(folder, u"news"_s, count);
     const QString directory = folder.onMount(0, u"news"_s);
     test::WindowFixture f;
-    f.clock.moment = kNow;
-    f.state.settings.NewsDirectory = directory;
-    f.state.settings.NewsPeriod = 500;
+    readFrom(f, directory);
     Form3* window = f.director.showArticleList(u"News in Detail"_s, directory);
     QVERIFY(window);
     QTRY_COMPARE_WITH_TIMEOUT(window->controls().Label1->text(), u"Items in last  500 day(s):  600"_s,
