@@ -10,6 +10,8 @@
 #include <QApplication>
 #include <QIcon>
 
+#include <memory>
+
 using namespace Qt::StringLiterals;
 
 int main(int argc, char* argv[]) {
@@ -18,7 +20,11 @@ int main(int argc, char* argv[]) {
         return *answered;
 
     pbk::prepareProcess();
-    QApplication application(argc, argv);
+    std::unique_ptr<QApplication> application;
+    {
+        const pbk::GtkAccessibilityBridgeOff gtkBridgeOff;
+        application = std::make_unique<QApplication>(argc, argv);
+    }
     QApplication::setApplicationName(u"pelbrook"_s);
     QApplication::setFont(pbk::dialogFont());
     QApplication::setWindowIcon(QIcon(u":/pictures/sun.svg"_s));
@@ -43,6 +49,6 @@ int main(int argc, char* argv[]) {
         startup.run(instance, pbk::programDirectory(), environment, pbk::MountTable::current());
     if (!mainWindow)
         return 0;
-    QObject::connect(mainWindow.get(), &pbk::Form1::exitRequested, &application, &QApplication::quit);
+    QObject::connect(mainWindow.get(), &pbk::Form1::exitRequested, application.get(), &QApplication::quit);
     return QApplication::exec();
 }

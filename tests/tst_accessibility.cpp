@@ -12,13 +12,17 @@
 #include <QAccessible>
 #include <QApplication>
 #include <QFileInfo>
+#include <QListWidget>
 #include <QLocale>
 #include <QPointer>
+#include <QScopeGuard>
 #include <QTest>
 #include <QTimer>
 
+#include <algorithm>
 #include <functional>
 #include <memory>
+#include <optional>
 
 using namespace Qt::StringLiterals;
 using namespace pbk;
@@ -67,6 +71,63 @@ Found walkWindow(QWidget* window) {
     return found;
 }
 
+// The elements of the tree that report the focus, in the order of the tree.
+void collectFocused(QAccessibleInterface* node, QList<QAccessibleInterface*>& focused, int depth = 0) {
+    if (!node || depth > 32)
+        return;
+    if (node->state().focused)
+        focused.append(node);
+    for (int i = 0; i < node->childCount(); ++i)
+        collectFocused(node->child(i), focused, depth + 1);
+}
+
+QString describe(QAccessibleInterface* node) {
+    QObject* object = node->object();
+    return u"%1 \"%2\""_s.arg(object ? QString::fromLatin1(object->metaObject()->className()) + u'/' +
+                                           object->objectName()
+                                     : u"item of "_s + node->parent()->object()->objectName(),
+                              node->text(QAccessible::Name));
+}
+
+// Walks the window's Tab stops round once and back to the first, and at each stop lists what is wrong:
+// a stop without a name, and any element of the tree other than the focus that reports the focus. A list
+// that has the focus may report its current row as well: that is where the keyboard is within it.
+QStringList focusFaultsAtEachTabStop(QWidget* window) {
+    QStringList faults;
+    QList<QWidget*> stops;
+    for (QWidget* control : window->findChildren<QWidget*>()) {
+        if ((control->focusPolicy() & Qt::TabFocus) && control->isVisibleTo(window) && control->isEnabled())
+            stops.append(control);
+    }
+    for (QWidget* control : std::as_const(stops)) {
+        if (QAccessible::queryAccessibleInterface(control)->text(QAccessible::Name).trimmed().isEmpty())
+            faults.append(u"Tab stop %1/%2 has no name"_s.arg(
+                QString::fromLatin1(control->metaObject()->className()), control->objectName()));
+    }
+    for (qsizetype i = 0; i <= stops.size(); ++i) {
+        QWidget* focus = QApplication::focusWidget();
+        if (!focus || focus->window() != window) {
+            faults.append(u"no focus in the window after %1 Tab presses"_s.arg(i));
+            break;
+        }
+        QList<QAccessibleInterface*> focused;
+        collectFocused(QAccessible::queryAccessibleInterface(window), focused);
+        QStringList others;
+        for (QAccessibleInterface* node : std::as_const(focused)) {
+            const bool isFocus = node->object() == focus;
+            const bool rowOfFocus = !node->object() && node->parent() && node->parent()->object() == focus;
+            if (!isFocus && !rowOfFocus)
+                others.append(describe(node));
+        }
+        if (std::none_of(focused.begin(), focused.end(), [&](auto* node) { return node->object() == focus; }))
+            others.append(u"but not %1 itself"_s.arg(focus->objectName()));
+        if (!others.isEmpty())
+            faults.append(u"with the focus on %1: %2"_s.arg(focus->objectName(), others.join(u", "_s)));
+        QTest::keyClick(focus, Qt::Key_Tab);
+    }
+    return faults;
+}
+
 // Runs look on the first modal box that the program brings up, once, while the box is open; the box is
 // for look to close. The watch ends with the object it returns.
 std::unique_ptr<QTimer> onTheModalBox(std::function<void(QWidget*)> look) {
@@ -100,6 +161,12 @@ private slots:
     void aMessageBoxIsReadWithItsText();
     void anInputBoxNamesItsFieldByThePrompt();
     void aLongArticleListNamesEveryRowItShows();
+    void onlyTheFocusReportsTheFocus_data();
+    void onlyTheFocusReportsTheFocus();
+    void theSearchBoxReportsOnlyItsFocus();
+    void aListTakesItsRowBackWithTheFocus();
+    void gtkBridgeIsOffOnlyWhileHeld_data();
+    void gtkBridgeIsOffOnlyWhileHeld();
 };
 
 void TestAccessibility::initTestCase() {
@@ -325,6 +392,138 @@ void TestAccessibility::aLongArticleListNamesEveryRowItShows() {
                  stamp + u"  "_s + titles.value(name).leftJustified(83) + name.rightJustified(12));
     }
     f.director.closeAll();
+}
+
+void TestAccessibility::onlyTheFocusReportsTheFocus_data() {
+    QTest::addColumn<QString>("window");
+    QTest::addColumn<bool>("selectFirstRow");
+    QTest::newRow("main window") << u"main"_s << false;
+    QTest::newRow("Today's News") << u"todayNews"_s << false;
+    QTest::newRow("News in Detail list") << u"newsList"_s << false;
+    QTest::newRow("News in Detail list, a row chosen") << u"newsList"_s << true;
+    QTest::newRow("Notice Board list") << u"noticeList"_s << false;
+    QTest::newRow("article text") << u"articleText"_s << false;
+    QTest::newRow("feedback") << u"feedback"_s << false;
+    QTest::newRow("About") << u"about"_s << false;
+    QTest::newRow("FAQ") << u"faq"_s << false;
+    QTest::newRow("FAQ, a row chosen") << u"faq"_s << true;
+}
+
+void TestAccessibility::onlyTheFocusReportsTheFocus() {
+    QFETCH(QString, window);
+    QFETCH(bool, selectFirstRow);
+    test::ServiceFixture f;
+    f.state.AdminMode = true; // every button shows
+    std::unique_ptr<Form1> mainWindow;
+    QWidget* shown = test::showWindow(f, mainWindow, window);
+    QVERIFY(QTest::qWaitForWindowActive(shown));
+    if (selectFirstRow)
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down);
+
+    const QStringList faults = focusFaultsAtEachTabStop(shown);
+    QVERIFY2(faults.isEmpty(), qPrintable(faults.join(u"; "_s)));
+
+    f.director.closeAll();
+    mainWindow.reset();
+}
+
+// The FAQ window's search asks in the program's input box, which is walked as a window of its own.
+void TestAccessibility::theSearchBoxReportsOnlyItsFocus() {
+    test::ServiceFixture f;
+    Form7* faq = f.director.showFaq(u"Frequently Asked Questions"_s, f.state.settings.FaqDirectory);
+    QVERIFY(QTest::qWaitForWindowActive(faq));
+    QStringList faults;
+    bool ran = false;
+    const std::unique_ptr<QTimer> watch = onTheModalBox([&](QWidget* box) {
+        ran = true;
+        faults = focusFaultsAtEachTabStop(box);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+    });
+    QtDialogs dialogs;
+    QCOMPARE(dialogs.input(faq, u"Please enter a word or phrase to search titles for"_s), QString());
+    QVERIFY(ran);
+    QVERIFY2(faults.isEmpty(), qPrintable(faults.join(u"; "_s)));
+    f.director.closeAll();
+}
+
+// The row a list keeps while the focus is elsewhere is where the keyboard is again when the focus comes
+// back, by Shift+Tab or by a click; the chosen row stays chosen all along.
+void TestAccessibility::aListTakesItsRowBackWithTheFocus() {
+    test::ServiceFixture f;
+    for (const char* question : {"Why is the VPN slow at 9?", "Where do I find the café menu?",
+                                 "Who resets a locked account?", "Can I print on A3?"})
+        test::writeFile(f.path(u"news/faq/%1.TXT"_s.arg(QString::fromLatin1(question).left(6).simplified())),
+                        QByteArray(question) + "\r\nAsk the desk.\r\n");
+    Form7* faq = f.director.showFaq(u"Frequently Asked Questions"_s, f.state.settings.FaqDirectory);
+    QVERIFY(QTest::qWaitForWindowActive(faq));
+    QListWidget* list = faq->controls().List1;
+    QCOMPARE(list->count(), 5);
+    QCOMPARE(QApplication::focusWidget(), list);
+    const auto focusedRow = [&]() -> QString {
+        QList<QAccessibleInterface*> focused;
+        collectFocused(QAccessible::queryAccessibleInterface(list), focused);
+        QStringList rows;
+        for (QAccessibleInterface* node : std::as_const(focused)) {
+            if (!node->object())
+                rows.append(node->text(QAccessible::Name));
+        }
+        return rows.join(u" + "_s);
+    };
+    for (int i = 0; i < 3; ++i)
+        QTest::keyClick(list, Qt::Key_Down);
+    const QString third = list->item(3)->text();
+    QCOMPARE(focusedRow(), third);
+    QCOMPARE(list->selectedItems(), QList<QListWidgetItem*>{list->item(3)});
+
+    QTest::keyClick(list, Qt::Key_Tab);
+    QCOMPARE(QApplication::focusWidget(), faq->controls().Command4);
+    QCOMPARE(focusedRow(), QString());
+    QCOMPARE(list->selectedItems(), QList<QListWidgetItem*>{list->item(3)});
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab);
+    QCOMPARE(QApplication::focusWidget(), list);
+    QCOMPARE(focusedRow(), third);
+    QTest::keyClick(list, Qt::Key_Down);
+    QCOMPARE(list->selectedItems(), QList<QListWidgetItem*>{list->item(4)});
+
+    // A click from elsewhere chooses the row under the pointer.
+    faq->controls().Command4->setFocus(Qt::TabFocusReason);
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(list->item(1)).center());
+    QCOMPARE(QApplication::focusWidget(), list);
+    QCOMPARE(list->selectedItems(), QList<QListWidgetItem*>{list->item(1)});
+    QCOMPARE(focusedRow(), list->item(1)->text());
+    f.director.closeAll();
+}
+
+void TestAccessibility::gtkBridgeIsOffOnlyWhileHeld_data() {
+    QTest::addColumn<std::optional<QByteArray>>("before");
+    QTest::newRow("not set") << std::optional<QByteArray>();
+    QTest::newRow("set empty") << std::optional<QByteArray>(QByteArray());
+    QTest::newRow("set to 0, the bridge asked for") << std::optional<QByteArray>("0");
+    QTest::newRow("already 1") << std::optional<QByteArray>("1");
+}
+
+void TestAccessibility::gtkBridgeIsOffOnlyWhileHeld() {
+    QFETCH(std::optional<QByteArray>, before);
+    const bool wasSet = qEnvironmentVariableIsSet("NO_AT_BRIDGE");
+    const QByteArray was = qgetenv("NO_AT_BRIDGE");
+    const auto restore = qScopeGuard([&] {
+        if (wasSet)
+            qputenv("NO_AT_BRIDGE", was);
+        else
+            qunsetenv("NO_AT_BRIDGE");
+    });
+    if (before)
+        qputenv("NO_AT_BRIDGE", *before);
+    else
+        qunsetenv("NO_AT_BRIDGE");
+    {
+        const GtkAccessibilityBridgeOff off;
+        // What GTK's bridge reads as it would start: off.
+        QCOMPARE(qgetenv("NO_AT_BRIDGE"), QByteArray("1"));
+    }
+    // What a program started afterwards finds, the help viewer among them: what was there before.
+    QCOMPARE(qEnvironmentVariableIsSet("NO_AT_BRIDGE"), before.has_value());
+    QCOMPARE(qgetenv("NO_AT_BRIDGE"), before.value_or(QByteArray()));
 }
 
 QTEST_MAIN(TestAccessibility)

@@ -1,13 +1,17 @@
 // The windows under a dark colour scheme: the palette is the desktop's, set on the application before
 // any window is built. Windows drawn on their own light grey keep dark text on it; the others follow
-// the scheme. Judged on the drawn pixels, by the WCAG contrast of text against what it stands on.
+// the scheme, and a selected row reads in it as in the light one. Judged on the drawn pixels, by the WCAG
+// contrast of text against what it stands on.
 
 #include "support/Pixels.h"
 #include "support/ShownWindows.h"
 
 #include <QApplication>
 #include <QLabel>
+#include <QListView>
 #include <QPalette>
+#include <QScopeGuard>
+#include <QStyle>
 #include <QTest>
 
 #include <memory>
@@ -44,6 +48,13 @@ QPalette darkPalette() {
     return dark;
 }
 
+// A palette with the selection colours replaced, all else as in the given one.
+QPalette withSelection(QPalette palette, const QColor& highlight, const QColor& highlightedText) {
+    palette.setColor(QPalette::Highlight, highlight);
+    palette.setColor(QPalette::HighlightedText, highlightedText);
+    return palette;
+}
+
 } // namespace
 
 class TestDarkPalette : public QObject {
@@ -53,6 +64,8 @@ private slots:
     void cleanup();
     void everyLabelReadsOnWhatItStandsOn_data();
     void everyLabelReadsOnWhatItStandsOn();
+    void selectedRowReadsInEitherScheme_data();
+    void selectedRowReadsInEitherScheme();
 };
 
 void TestDarkPalette::initTestCase() {
@@ -113,6 +126,84 @@ void TestDarkPalette::everyLabelReadsOnWhatItStandsOn() {
     }
     QCOMPARE(judged, labels);
     QVERIFY2(unreadable.isEmpty(), qPrintable(unreadable.join(u"; "_s)));
+
+    f.director.closeAll();
+    mainWindow.reset();
+}
+
+void TestDarkPalette::selectedRowReadsInEitherScheme_data() {
+    QTest::addColumn<QString>("window");
+    QTest::addColumn<QPalette>("palette");
+    const QPalette light = QApplication::style()->standardPalette();
+    const std::pair<const char*, QPalette> schemes[] = {
+        {"light scheme, the style's own", light},
+        {"dark scheme", darkPalette()},
+        // What a desktop theme that sets no selection colours leaves: the style's blue, light text.
+        {"dark scheme keeping the style's blue",
+         withSelection(darkPalette(), light.color(QPalette::Highlight), QColor(238, 238, 236))},
+        {"light scheme, pale blue under white", withSelection(light, QColor(120, 180, 240), Qt::white)},
+        {"light scheme, pale blue under black", withSelection(light, QColor(153, 193, 241), Qt::black)},
+    };
+    for (const auto& [scheme, palette] : schemes) {
+        QTest::newRow(qPrintable(u"FAQ, %1"_s.arg(QLatin1StringView(scheme)))) << u"faq"_s << palette;
+        QTest::newRow(qPrintable(u"article list, %1"_s.arg(QLatin1StringView(scheme))))
+            << u"newsList"_s << palette;
+    }
+}
+
+void TestDarkPalette::selectedRowReadsInEitherScheme() {
+    QFETCH(QString, window);
+    QFETCH(QPalette, palette);
+    QApplication::setPalette(palette);
+    const auto restore = qScopeGuard([] { QApplication::setPalette(darkPalette()); });
+    test::ServiceFixture f;
+    std::unique_ptr<Form1> mainWindow;
+    QWidget* shown = test::showWindow(f, mainWindow, window);
+    QVERIFY(QTest::qWaitForWindowActive(shown));
+    auto* list = shown->findChild<QListView*>(u"List1"_s);
+    QVERIFY(list);
+    QCOMPARE(QApplication::focusWidget(), list);
+    QVERIFY(list->model()->rowCount() > 0);
+    const QModelIndex first = list->model()->index(0, 0);
+    list->selectionModel()->setCurrentIndex(first, QItemSelectionModel::ClearAndSelect);
+
+    const QImage image = list->viewport()->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    // The rows of the article list run on past its right edge.
+    const QRect row = QRect(list->visualRect(first).topLeft() * image.devicePixelRatio(),
+                            list->visualRect(first).size() * image.devicePixelRatio()) &
+                      image.rect();
+    const QColor under = test::backgroundOf(image, row);
+    // Drawn selected: not on the list's own background.
+    QVERIFY2(test::contrastRatio(under, palette.color(QPalette::Base)) > 1.5, qPrintable(under.name()));
+    // The text's full-strength strokes against every pixel of the selection above and below it, where no
+    // stroke is: the shades of a gradient, lightest and darkest, included.
+    const QColor text = [&] {
+        QColor strongest = under;
+        for (int y = row.top(); y <= row.bottom(); ++y) {
+            for (int x = row.left(); x <= row.right(); ++x) {
+                const QColor pixel = QColor::fromRgb(image.pixel(x, y));
+                if (test::contrastRatio(pixel, under) > test::contrastRatio(strongest, under))
+                    strongest = pixel;
+            }
+        }
+        return strongest;
+    }();
+    double weakest = 21;
+    int bare = 0;
+    for (int y = row.top(); y <= row.bottom(); ++y) {
+        QList<QColor> line;
+        for (int x = row.left(); x <= row.right(); ++x)
+            line.append(QColor::fromRgb(image.pixel(x, y)));
+        if (std::any_of(line.begin(), line.end(),
+                        [&](const QColor& pixel) { return test::contrastRatio(pixel, under) > 1.5; }))
+            continue;
+        ++bare;
+        for (const QColor& pixel : line)
+            weakest = std::min(weakest, test::contrastRatio(pixel, text));
+    }
+    QVERIFY(bare >= 2);
+    QVERIFY2(weakest >= 4.5, qPrintable(u"text %1 on the selection %2: %3:1 at the weakest"_s.arg(
+                                 text.name(), under.name(), QString::number(weakest, 'f', 2))));
 
     f.director.closeAll();
     mainWindow.reset();

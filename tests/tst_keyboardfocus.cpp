@@ -152,9 +152,12 @@ void TestKeyboardFocus::currentRowShowsWithoutLookingSelected() {
     list->setFocus(Qt::TabFocusReason);
     list->setCurrentRow(0, QItemSelectionModel::Select);
     const QImage selected = list->viewport()->grab(row).toImage();
-    // (the style may shade the selection colour a little)
-    QVERIFY(test::contrastRatio(test::backgroundOf(selected, selected.rect()),
-                                list->palette().color(QPalette::Highlight)) < 1.1);
+    // Filled with the scheme's selection colour, darkened or lightened where its text needs it: its hue,
+    // clearly off the list's background.
+    const QColor fill = test::backgroundOf(selected, selected.rect());
+    QVERIFY2(std::abs(fill.hslHue() - list->palette().color(QPalette::Highlight).hslHue()) <= 3,
+             qPrintable(fill.name()));
+    QVERIFY(test::contrastRatio(fill, base) > 3);
     f.director.closeAll();
 }
 

@@ -1,5 +1,6 @@
 #include "app/Startup.h"
 #include "platform/Twips.h"
+#include "support/StatusPanelSpots.h"
 #include "support/TestFiles.h"
 #include "support/WindowChecks.h"
 #include "support/WindowFixture.h"
@@ -61,8 +62,8 @@ private slots:
     void coloursTheStampOfToday();
     void writesTheHeadingsAndCounts();
     void isABorderlessPanelWithoutFocus();
-    void closesOnlyOverItsBackground_data();
-    void closesOnlyOverItsBackground();
+    void closesWherePointedAt_data();
+    void closesWherePointedAt();
     void opensAtStartUpOnlyWhenAsked_data();
     void opensAtStartUpOnlyWhenAsked();
 };
@@ -140,34 +141,23 @@ void TestStatusWindow::isABorderlessPanelWithoutFocus() {
     form->close();
 }
 
-void TestStatusWindow::closesOnlyOverItsBackground_data() {
-    QTest::addColumn<QString>("control");
-    QTest::newRow("the stamp") << u"Label2"_s;
-    QTest::newRow("a heading") << u"Label3"_s;
-    QTest::newRow("a count") << u"Label6"_s;
-    QTest::newRow("the title strip") << u"Panel3D2"_s;
-    QTest::newRow("the bottom strip") << u"Panel3D1"_s;
+void TestStatusWindow::closesWherePointedAt_data() {
+    test::addStatusPanelSpots();
 }
 
-void TestStatusWindow::closesOnlyOverItsBackground() {
+void TestStatusWindow::closesWherePointedAt() {
     QFETCH(QString, control);
     StatusFixture f;
     Form8* form = f.director.showStatus();
     QVERIFY(QTest::qWaitForWindowExposed(form));
-    const Form8Definition& ui = form->controls();
-    const QMap<QString, QWidget*> controls{{u"Label2"_s, ui.Label2},
-                                           {u"Label3"_s, ui.Label3},
-                                           {u"Label6"_s, ui.Label6},
-                                           {u"Panel3D2"_s, ui.Panel3D2},
-                                           {u"Panel3D1"_s, ui.Panel3D1}};
-    QWidget* target = controls.value(control);
-    QTest::mouseMove(target, target->rect().center());
-    QTest::mouseMove(target, target->rect().center() + QPoint(2, 1));
+    const auto [target, inside] = test::statusPanelSpot(form, control);
+    QVERIFY(target);
+    QCOMPARE(form->childAt(target->mapTo(form, inside)), control.isEmpty() ? nullptr : target);
     QVERIFY(form->isVisible());
 
-    // The margin left of the headings is bare background.
     QPointer<Form8> watched = form;
-    QTest::mouseMove(form, QPoint(twipsToPixels(form, 30), twipsToPixels(form, 400)));
+    QTest::mouseMove(target, inside);
+    QTest::mouseMove(target, inside + QPoint(2, 1));
     QTRY_VERIFY(!form->isVisible());
     QVERIFY(watched);
     // Once pointed away it stays away.

@@ -3,6 +3,7 @@
 
 #include "support/TestFiles.h"
 #include "support/WindowFixture.h"
+#include "support/XServer.h"
 #include "windows/PBK1-1.h"
 #include "windows/PBK1-2-1.h"
 #include "windows/PBK1.h"
@@ -13,53 +14,10 @@
 #include <QStandardPaths>
 #include <QTest>
 
-#include <csignal>
-#include <cstdlib>
-#include <fcntl.h>
-#include <string>
-#include <sys/prctl.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 using namespace Qt::StringLiterals;
 using namespace pbk;
 
 namespace {
-
-pid_t g_server = -1;
-
-// Starts Xvfb on a free display and points DISPLAY at it; false when it cannot run here.
-bool startXServer() {
-    int pipeFds[2];
-    if (::pipe(pipeFds) != 0)
-        return false;
-    g_server = ::fork();
-    if (g_server < 0)
-        return false;
-    if (g_server == 0) {
-        ::close(pipeFds[0]);
-        // The server never outlives the test, and keeps none of its output open: a test that dies must
-        // not leave CTest waiting on a pipe the server still holds.
-        ::prctl(PR_SET_PDEATHSIG, SIGTERM);
-        const int quiet = ::open("/dev/null", O_RDWR);
-        ::dup2(quiet, 1);
-        ::dup2(quiet, 2);
-        const std::string fd = std::to_string(pipeFds[1]);
-        ::execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1024x768x24", "-nolisten", "tcp",
-                 static_cast<char*>(nullptr));
-        ::_exit(127);
-    }
-    ::close(pipeFds[1]);
-    std::string display;
-    char c = 0;
-    while (::read(pipeFds[0], &c, 1) == 1 && c != '\n')
-        display += c;
-    ::close(pipeFds[0]);
-    if (display.empty())
-        return false;
-    ::setenv("DISPLAY", (":" + display).c_str(), 1);
-    return true;
-}
 
 // The title the X server holds for the window, as xprop prints it; nullopt when it cannot be read.
 std::optional<QString> serverTitle(const QWidget* window) {
@@ -126,20 +84,12 @@ void TestTitleBar::mainWindowHandsOverItsWholeCaption() {
 
 int main(int argc, char* argv[]) {
     // A window manager is not needed to read what a window asks its title bar to show.
-    const bool server = QStandardPaths::findExecutable(u"Xvfb"_s).isEmpty() ? false : startXServer();
-    ::setenv("QT_QPA_PLATFORM", server ? "xcb" : "offscreen", 1);
-    int status = 0;
-    {
-        QApplication application(argc, argv);
-        QApplication::setApplicationName(u"pelbrook"_s);
-        TestTitleBar test;
-        status = QTest::qExec(&test, argc, argv);
-    }
-    if (g_server > 0) {
-        ::kill(g_server, SIGTERM);
-        ::waitpid(g_server, nullptr, 0);
-    }
-    return status;
+    const test::XServer server;
+    ::setenv("QT_QPA_PLATFORM", server.platform(), 1);
+    QApplication application(argc, argv);
+    QApplication::setApplicationName(u"pelbrook"_s);
+    TestTitleBar test;
+    return QTest::qExec(&test, argc, argv);
 }
 
 #include "tst_titlebar.moc"

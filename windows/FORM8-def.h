@@ -12,7 +12,7 @@ namespace pbk {
 
 // The status panel as drawn: a title strip, three heading/value rows and the "Point to remove" strip. The
 // headings end at one right edge and the values start at one left edge. Nothing here takes the focus, and
-// no control passes a pointer movement on to the window: only the bare background removes the panel.
+// every control passes a pointer movement over it on to the window, which then goes.
 struct Form8Definition {
     static constexpr int ClientWidth = 4992;
     static constexpr int ClientHeight = 1200;
@@ -55,8 +55,10 @@ struct Form8Definition {
     }
 
 private:
-    static void keepPointerMoves(QWidget* control) {
-        control->setAttribute(Qt::WA_NoMousePropagation);
+    static void passPointerMoves(QWidget* control) {
+        // Qt drops a movement without a button over a control that does not track the pointer; a label
+        // that does track it leaves the movement to the window under it.
+        control->setMouseTracking(true);
         control->setFocusPolicy(Qt::NoFocus);
     }
 
@@ -65,7 +67,7 @@ private:
         auto* label = new QLabel(form);
         label->setFont(font);
         label->setAlignment(alignment | Qt::AlignVCenter);
-        keepPointerMoves(label);
+        passPointerMoves(label);
         placeControl(label, left, top, width, 252);
         return label;
     }
@@ -73,7 +75,7 @@ private:
     static SSPanel* panel(QWidget* form, const QString& caption, int top, const QFont& font) {
         auto* panel = new SSPanel(caption, form);
         panel->setFont(font);
-        keepPointerMoves(panel);
+        passPointerMoves(panel);
         placeControl(panel, 0, top, 4992, 252);
         return panel;
     }

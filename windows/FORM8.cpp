@@ -48,7 +48,7 @@ void Form8::load() {
 }
 
 void Form8::mouseMoveEvent(QMouseEvent* event) {
-    // The labels and strips keep their own moves, so this is the bare background.
+    // Over the background or passed on by a label or strip: pointing anywhere at the panel removes it.
     event->accept();
     close();
 }

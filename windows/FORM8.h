@@ -12,7 +12,7 @@ namespace pbk {
 
 // The start-up status panel: the latest news stamp (red when dated today) and the numbers of new notices
 // and questions, written once. It has no frame and never takes the focus; the first pointer movement over
-// its bare background closes it.
+// any part of it closes it.
 class Form8 : public QWidget {
     Q_OBJECT
 public:

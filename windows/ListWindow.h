@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/Accessibility.h"
 #include "platform/Keyboard.h"
 #include "platform/Services.h"
 
@@ -12,15 +13,16 @@ namespace pbk {
 
 // What the article list and the FAQ window share.
 
-// Draws a list window from its definition and wires what both definitions hold alike: Return presses the
-// button with the focus, "&Display full text" (Command1) and a double click on a row show the chosen row's
-// file, and "&Cancel" (Command2) closes the window; the focus shows from the start. A double-clicked row
-// becomes the chosen row first.
+// Draws a list window from its definition and wires what both definitions hold alike: the buttons answer
+// the desktop's keys, "&Display full text" (Command1) and a double click on a row show the chosen row's
+// file, and "&Cancel" (Command2) closes the window; the focus shows from the start, and the list's current
+// row reports the focus only while the list has it. A double-clicked row becomes the chosen row first.
 template <typename Window, typename Definition>
 void setUpListWindow(Window* window, Definition& ui, void (Window::*displayFullText)()) {
     ui.setup(window);
-    pressButtonsWithReturn(window);
+    useDesktopButtonKeys(window);
     showFocusFromTheStart(window);
+    reportCurrentRowOnlyWithFocus(ui.List1);
     QObject::connect(ui.Command1, &QPushButton::clicked, window, displayFullText);
     QObject::connect(ui.List1, &QAbstractItemView::doubleClicked, window,
                      [window, list = ui.List1, displayFullText](const QModelIndex& row) {

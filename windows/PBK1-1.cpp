@@ -9,7 +9,7 @@ namespace pbk {
 Form2::Form2(AppState& state)
     : m_state(state) {
     m_ui.setup(this);
-    pressButtonsWithReturn(this);
+    useDesktopButtonKeys(this);
     showFocusFromTheStart(this);
     connect(m_ui.Command1, &QPushButton::clicked, this, &QWidget::close);
 }

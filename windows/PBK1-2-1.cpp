@@ -19,7 +19,7 @@ Form4::Form4(AppState& state, Services& services, const QString& directory, cons
     , m_directory(directory)
     , m_file(file) {
     m_ui.setup(this);
-    pressButtonsWithReturn(this);
+    useDesktopButtonKeys(this);
     showFocusFromTheStart(this);
     connect(m_ui.Command3, &QPushButton::clicked, this, &Form4::print);
     connect(m_ui.Command2, &QPushButton::clicked, this, &Form4::update);

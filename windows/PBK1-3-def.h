@@ -4,7 +4,6 @@
 #include "windows/Definition.h"
 
 #include <QIcon>
-#include <QKeySequence>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -46,10 +45,7 @@ struct Form5Definition {
         Label1 = label(form, QStringLiteral("Enter your comment(s) here:"), 120, 120, 3132);
         Command1 = button(form, QStringLiteral("&Submit"), 360);
         Command2 = button(form, QStringLiteral("&Clear"), 840);
-        // "&Clear" and "&Cancel" share the access key C, and Qt would then only move the focus between
-        // them. Alt+C presses Cancel, as closing is what Alt+C does in a dialog; Clear keeps its caption as
-        // drawn, C underlined, and is reached with Tab.
-        Command2->setShortcut(QKeySequence());
+        // Clear and Cancel share C: Alt+C moves the focus between them (useDesktopButtonKeys).
         Command3 = button(form, QStringLiteral("&Cancel"), 1320);
         Label2 = label(form, QStringLiteral("All comments will be reviewed and actioned were relevant"), 120,
                        2520, 4812);

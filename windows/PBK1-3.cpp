@@ -48,7 +48,7 @@ Form5::Form5(AppState& state, Services& services, WindowDirector& director)
     , m_services(services)
     , m_director(director) {
     m_ui.setup(this);
-    pressButtonsWithReturn(this);
+    useDesktopButtonKeys(this);
     showFocusFromTheStart(this);
     connect(m_ui.Command1, &QPushButton::clicked, this, &Form5::submit);
     connect(m_ui.Command2, &QPushButton::clicked, m_ui.Text1, &QPlainTextEdit::clear);

@@ -39,7 +39,7 @@ Form6::Form6(AppState& state)
                            Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint)
     , m_state(state) {
     m_ui.setup(this);
-    pressButtonsWithReturn(this);
+    useDesktopButtonKeys(this);
     showFocusFromTheStart(this);
     connect(m_ui.Command1, &QPushButton::clicked, this, &QWidget::close);
 }

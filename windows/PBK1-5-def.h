@@ -6,7 +6,6 @@
 
 #include <QCheckBox>
 #include <QIcon>
-#include <QKeySequence>
 #include <QLabel>
 #include <QPushButton>
 #include <QWidget>
@@ -44,11 +43,8 @@ struct Form7Definition {
         Label1->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
         placeControl(Label1, 120, 3840, 2652, 252);
         Command3 = button(form, QStringLiteral("&Search"), 1080);
+        // Clear search and Cancel share C: Alt+C moves the focus between them (useDesktopButtonKeys).
         Command5 = button(form, QStringLiteral("&Clear search"), 1560);
-        // "&Cancel" and "&Clear search" share the access key C, and Qt would then only move the focus
-        // between them. Alt+C presses Cancel, as closing is what Alt+C does in a dialog; Clear search keeps
-        // its caption as drawn, C underlined, and is reached with Tab.
-        Command5->setShortcut(QKeySequence());
         Check1 = new QCheckBox(QStringLiteral("Full text search"), form);
         Check1->setChecked(false);
         placeControl(Check1, 5760, 2040, 1572, 372);

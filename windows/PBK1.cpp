@@ -25,7 +25,7 @@ Form1::Form1(AppState& state, Services& services, WindowDirector& director,
     , m_lookup(std::move(lookup))
     , m_watch(state.LatestNewsStamp, *m_lookup) {
     m_ui.setup(this);
-    pressButtonsWithReturn(this);
+    useDesktopButtonKeys(this);
     showFocusFromTheStart(this);
 
     // The settings are read at each click: they are loaded after the window is built.
