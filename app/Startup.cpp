@@ -37,9 +37,9 @@ std::unique_ptr<Form1> Startup::run(SingleInstance& instance, const QString& pro
 
     // Updates that a killed copy of the program left part-written are put right before anything else
     // reads the files; this costs one look at the state folder when there are none.
-    if (const QStringList putBack = recoverInterruptedUpdates(); !putBack.isEmpty()) {
+    if (const QList<InterruptedUpdate> found = recoverInterruptedUpdates(); !found.isEmpty()) {
         busy.release();
-        m_services.dialogs.message(form.get(), interruptedUpdatesMessage(putBack));
+        m_services.dialogs.message(form.get(), interruptedUpdatesMessage(found));
     }
 
     // An unreadable news file leaves the stamp empty: "Latest news: " alone, and no update alert.

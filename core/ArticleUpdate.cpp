@@ -21,10 +21,26 @@ QString rewrittenArticle(const QString& displayText, const QString& fullName, co
     return body + u"\r\n"_s + updateStamp(fullName, now) + u"\r\n"_s;
 }
 
-QString interruptedUpdatesMessage(const QStringList& files) {
+QString interruptedUpdatesMessage(const QList<InterruptedUpdate>& updates, const QString& shownAs) {
     QStringList lines;
-    for (const QString& file : files)
-        lines.append(u"An update of "_s + file + u" was interrupted - its earlier text has been put back"_s);
+    for (const InterruptedUpdate& update : updates) {
+        const QString file = shownAs.isEmpty() ? update.file : shownAs;
+        const QString what = file.isEmpty() ? u"An update"_s : u"An update of "_s + file;
+        switch (update.outcome) {
+        case InterruptedUpdate::PutBack:
+            lines.append(what + u" was interrupted - its earlier text has been put back"_s);
+            break;
+        case InterruptedUpdate::ChangedSince:
+            lines.append(what + u" was interrupted - the article was changed by someone else since, and was "
+                                "left as it is"_s);
+            break;
+        case InterruptedUpdate::NotPutRight:
+            lines.append(what +
+                         u" was interrupted and could not be put right - its earlier text is saved in "_s +
+                         update.kept);
+            break;
+        }
+    }
     return lines.join(u'\n');
 }
 

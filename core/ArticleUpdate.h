@@ -22,9 +22,11 @@ QString updateStamp(const QString& fullName, const QDateTime& now);
 // the stamp.
 QString rewrittenArticle(const QString& displayText, const QString& fullName, const QDateTime& now);
 
-// What the administrator is told when updates that were cut off part-way (the program killed, the machine
-// stopped) have had the earlier text of these files put back: one line each, in one message.
-QString interruptedUpdatesMessage(const QStringList& files);
+// What the administrator is told about updates that were cut off part-way (the program killed, the
+// machine stopped) and found afterwards: one line each, in one message, each file named by its path, or
+// as shownAs where that is given (the window's own name for the one file it updates).
+QString interruptedUpdatesMessage(const QList<InterruptedUpdate>& updates,
+                                  const QString& shownAs = QString());
 
 struct UpdateOutcome {
     ReplaceOutcome replace;             // what became of the file (replace.replaced(): it was rewritten)

@@ -296,6 +296,13 @@ private:
                 u"%1 of %2 articles cannot be written by this user"_s.arg(locked).arg(files.size()), false);
         else
             add(key, u"write"_s, CheckStatus::Ok, u"this user may update the articles"_s, true);
+        // An update holds the article as an append holds the feedback file.
+        for (const DatedFile& file : files) {
+            if (mayAccess(path.entry(file.name), W_OK, &error)) {
+                checkRecordLock(key, path.entry(file.name), u"another update"_s);
+                break;
+            }
+        }
     }
 
     void checkFeedback(const CheckedSetting& setting, const NativePath& path, bool exists) {
@@ -315,12 +322,25 @@ private:
                 u"the file cannot be made in %1: %2"_s.arg(folder.path(), systemErrorText(error)), false);
 
         const NativePath lock = SharedLock::lockFilePath(path);
-        switch (tryLockDirectory(lock, &error)) {
+        FileKind found = FileKind::Other;
+        switch (tryLockDirectory(path, &error, &found)) {
         case LockDirectory::MadeAndRemoved:
             add(key, u"lock directory"_s, CheckStatus::Ok, lock.path() + u" made and removed"_s, true);
             break;
         case LockDirectory::HeldByAnother:
             add(key, u"lock directory"_s, CheckStatus::Ok, lock.path() + u" is held by a writer now"_s, true);
+            break;
+        case LockDirectory::LeftFree:
+            add(key, u"lock directory"_s, CheckStatus::Ok,
+                lock.path() + u" stands free, left by a writer that may not remove it"_s, true);
+            break;
+        case LockDirectory::SomethingElse:
+            add(key, u"lock directory"_s, CheckStatus::Warning,
+                u"a %1 stands at %2, where the lock goes: each comment waits for it, and moves it aside once "
+                u"it "
+                "stood unchanged for %3 seconds"_s.arg(fileKindText(found), lock.path())
+                    .arg(SharedLock::kStaleAfter.count() / 1000),
+                fileKindText(found));
             break;
         case LockDirectory::CannotMake:
             add(key, u"lock directory"_s, CheckStatus::Warning,
@@ -334,28 +354,31 @@ private:
             break;
         }
 
-        if (!exists) {
-            add(key, u"record lock"_s, CheckStatus::Ok, u"not tried: the file is not there yet"_s);
-        } else {
-            switch (tryRecordLock(path, &error)) {
-            case RecordLock::Taken:
-                add(key, u"record lock"_s, CheckStatus::Ok, u"taken and let go"_s, true);
-                break;
-            case RecordLock::HeldByAnother:
-                add(key, u"record lock"_s, CheckStatus::Ok, u"held by a writer now"_s, true);
-                break;
-            case RecordLock::Unsupported:
-                add(key, u"record lock"_s, CheckStatus::Warning,
-                    u"record locks are not supported here: comments from two workstations at once may "
-                    "overwrite each other"_s,
-                    false);
-                break;
-            case RecordLock::Failed:
-                add(key, u"record lock"_s, CheckStatus::Warning, u"not taken: "_s + systemErrorText(error),
-                    false);
-                break;
+        const QList<LeftAside> aside = leftAside(path);
+        if (!aside.isEmpty()) {
+            QStringList things;
+            QJsonArray paths;
+            for (const LeftAside& thing : aside) {
+                things.append(u"%1 (%2)"_s.arg(thing.path, fileKindText(thing.kind)));
+                paths.append(thing.path);
             }
+            add(key, u"left in the lock's place"_s, CheckStatus::Warning,
+                u"moved aside by writers, since it stood where the lock goes: "_s + things.join(u", "_s),
+                paths);
         }
+        if (isSticky(folder))
+            add(key, u"sticky folder"_s, CheckStatus::Warning,
+                u"%1 is sticky: a lock made by one user's writer stays there, left free, since no other "
+                u"user's "
+                "may remove it, and each comment takes it over; what another user leaves in the lock's place "
+                "cannot be moved aside, and holds every comment up until its owner removes it"_s.arg(
+                    folder.path()),
+                true);
+
+        if (!exists)
+            add(key, u"record lock"_s, CheckStatus::Ok, u"not tried: the file is not there yet"_s);
+        else
+            checkRecordLock(key, path, u"comments"_s);
 
         const ClockProbe probe = clockDifference(folder);
         const std::optional<double>& difference = probe.seconds;
@@ -382,6 +405,33 @@ private:
                 u"the file server's clock is %1 off this workstation's"_s.arg(
                     secondsText(std::fabs(*difference))),
                 *difference);
+        }
+    }
+
+    // The record lock on the file, taken and let go. Without record locks only the lock directory keeps
+    // writers apart, and a writer stalled past its stale time just before it writes may write over what
+    // another wrote meanwhile (what stands for `what`).
+    void checkRecordLock(const QString& key, const NativePath& file, const QString& what) {
+        int error = 0;
+        switch (tryRecordLock(file, &error)) {
+        case RecordLock::Taken:
+            add(key, u"record lock"_s, CheckStatus::Ok, u"taken and let go"_s, true);
+            break;
+        case RecordLock::HeldByAnother:
+            add(key, u"record lock"_s, CheckStatus::Ok, u"held by a writer now"_s, true);
+            break;
+        case RecordLock::Unsupported:
+            add(key, u"record lock"_s, CheckStatus::Warning,
+                u"record locks are not supported here: only the lock directory keeps writers apart, and an "
+                "update whose workstation stalls for %1 seconds or more at the moment it writes may still "
+                "overwrite %2 written meanwhile"_s.arg(SharedLock::kStaleAfter.count() / 1000)
+                    .arg(what),
+                false);
+            break;
+        case RecordLock::Failed:
+            add(key, u"record lock"_s, CheckStatus::Warning, u"not taken: "_s + systemErrorText(error),
+                false);
+            break;
         }
     }
 

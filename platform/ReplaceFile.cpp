@@ -11,7 +11,6 @@
 #include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
-#include <sys/vfs.h>
 #include <sys/xattr.h>
 #include <thread>
 
@@ -42,17 +41,6 @@ bool listsNoAttributes(int error) {
     return error == ENOTSUP || error == EOPNOTSUPP || error == EIO;
 }
 
-// A FUSE file system is not asked for the file's extended attributes at all: the share clients among
-// them (smbnetfs) keep none they could show, and end their connection to the server on the request, so
-// that the next call (the temporary file's creation) and other programs' reads on the same mount fail.
-// A FUSE file system that does keep attributes loses them to a rename; that is the price of a rename
-// that works on the share clients in use.
-bool isFuse(int fd) {
-    constexpr decltype(statfs::f_type) kFuseMagic = 0x65735546;
-    struct statfs fs {};
-    return ::fstatfs(fd, &fs) == 0 && fs.f_type == kFuseMagic;
-}
-
 // The rename makes a new inode under this one name: only right when that is all the file is.
 bool renameKeepsEverything(const NativePath& path, int fd, const struct stat& st) {
     if (st.st_nlink != 1)
@@ -60,14 +48,48 @@ bool renameKeepsEverything(const NativePath& path, int fd, const struct stat& st
     // The name must be the very file that is open: not a link to it, nor something put there since.
     if (!pathNames(path, st))
         return false;
-    if (isFuse(fd))
+    // A FUSE file system is not asked for the file's extended attributes at all: the share clients among
+    // them (smbnetfs) keep none they could show, and end their connection to the server on the request,
+    // so that the next call (the temporary file's creation) and other programs' reads on the same mount
+    // fail. A FUSE file system that does keep attributes loses them to a rename; that is the price of a
+    // rename that works on the share clients in use.
+    if (onFuse(fd))
         return true;
     // ACLs are extended attributes too.
     const ssize_t attributes = ::flistxattr(fd, nullptr, 0);
     return attributes == 0 || (attributes < 0 && listsNoAttributes(errno));
 }
 
-enum class Rename { Done, NotPossible, Failed };
+// What an update stopped by a lost hold says: the system has no text for it.
+QString lockTakenOver() {
+    return u"another writer took over its lock while this update was held up"_s;
+}
+
+// The file open for the update, under its lock. Just before each step that makes the new text the file's
+// (the rename, the first write into the file, the cut) the update looks that it still holds the file as it
+// read it: a writer stalled past the lock's stale time (a stopped process, a frozen share) may have had
+// its lock taken over, and where no record lock holds others out, another writer may have written since.
+struct Held {
+    const SharedLock& lock;
+    int fd = -1;
+
+    // nullopt while the lock is still this update's and the file is length bytes long, as its server has
+    // it; else what the update ends with: Changed where the file changed meanwhile (another writer's
+    // record), WriteFailed where only the lock is another's.
+    std::optional<ReplaceOutcome> lost(qint64 length) const {
+        struct stat st {};
+        int error = 0;
+        if (!serverStatus(fd, st, &error))
+            return replaceOutcome(ReplaceOutcome::WriteFailed, error);
+        if (qint64(st.st_size) != length)
+            return replaceOutcome(ReplaceOutcome::Changed);
+        if (lock.stillHeld())
+            return std::nullopt;
+        ReplaceOutcome outcome = replaceOutcome(ReplaceOutcome::WriteFailed);
+        outcome.error = lockTakenOver();
+        return outcome;
+    }
+};
 
 // Removes the temporary file that was not renamed. A share client may pass the close of a file on to the
 // server only after close() has returned, and the server keeps a file that is still open when it is
@@ -85,16 +107,18 @@ void removeTemporaryFile(const QByteArray& temporary) {
 }
 
 // Writes bytes into the journal's temporary file beside the file, gives it the old file's owner, group
-// and mode, syncs it and renames it over the file. NotPossible, with nothing changed, where the directory
-// takes no new file, the owner or mode cannot be kept, or the file server refuses the rename (as SMB does
-// for a file another client holds open).
-Rename renameOver(const NativePath& path, const struct stat& old, QByteArrayView bytes,
-                  const UpdateJournal& journal, int& error) {
+// and mode, syncs it and renames it over the file, when the file is still held as it was read. nullopt,
+// with nothing changed, where the directory takes no new file, the owner or mode cannot be kept, or the
+// file server refuses the rename (as SMB does for a file another client holds open): the update then
+// writes in place.
+std::optional<ReplaceOutcome> renameOver(const NativePath& path, const struct stat& old, QByteArrayView bytes,
+                                         const UpdateJournal& journal, const Held& held) {
     const QByteArray& temporary = journal.temporaryPath();
+    int error = 0;
     int ignored = 0;
     Fd file = openFile(temporary, O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600, &ignored);
     if (!file.isOpen())
-        return Rename::NotPossible;
+        return std::nullopt;
     const int fd = file.get();
     bool renamed = false;
     const auto cleanUp = qScopeGuard([&] {
@@ -110,13 +134,16 @@ Rename renameOver(const NativePath& path, const struct stat& old, QByteArrayView
     struct stat made {};
     if (::fchmod(fd, old.st_mode & 07777) != 0 || ::fstat(fd, &made) != 0 || made.st_uid != old.st_uid ||
         made.st_gid != old.st_gid || (made.st_mode & 07777) != (old.st_mode & 07777))
-        return Rename::NotPossible;
+        return std::nullopt;
     if (!writeAllAt(fd, bytes, 0, error) || !syncFile(fd, error))
-        return Rename::Failed;
+        return replaceOutcome(ReplaceOutcome::WriteFailed, error);
+    if (std::optional<ReplaceOutcome> lost = held.lost(qint64(old.st_size)))
+        return lost;
     if (::rename(temporary.constData(), path.encoded().constData()) != 0) {
         error = errno;
-        return error == EBUSY || error == EEXIST || error == EACCES || error == EPERM ? Rename::NotPossible
-                                                                                      : Rename::Failed;
+        if (error == EBUSY || error == EEXIST || error == EACCES || error == EPERM)
+            return std::nullopt;
+        return replaceOutcome(ReplaceOutcome::WriteFailed, error);
     }
     renamed = true;
     // The rename itself reaches the disk with the directory.
@@ -124,7 +151,7 @@ Rename renameOver(const NativePath& path, const struct stat& old, QByteArrayView
                                   O_RDONLY | O_DIRECTORY | O_CLOEXEC, 0, &ignored);
     if (directory.isOpen())
         syncFile(directory.get(), ignored);
-    return Rename::Done;
+    return replaceOutcome(ReplaceOutcome::Replaced);
 }
 
 // True when the file may grow to length bytes in this process: a size limit (RLIMIT_FSIZE) refuses a
@@ -145,51 +172,68 @@ bool holds(int fd, const QByteArray& old) {
 
 // Writes bytes over the open file, which holds old. The old text is first kept in the journal; then the
 // file grows to the new length, so that a full disk or a size limit refuses while every old byte is still
-// in place; then the text goes over it, the file is cut to length and synced. A failure after the growth
-// puts the old text back; should even that fail, the journal puts it back at the next start.
+// in place; then the text goes over it, a shorter one is cut to its length, and the file is synced. A
+// failure after the growth puts the old text back; should even that fail, the journal puts it back at the
+// next start. Nothing is cut once the hold is lost, so what another writer appended meanwhile stays: the
+// old text goes back over this update's own range only, or is left to the journal.
 ReplaceOutcome writeInPlace(int fd, const struct stat& st, const QByteArray& old, QByteArrayView bytes,
-                            UpdateJournal& journal) {
+                            UpdateJournal& journal, const Held& held) {
     int error = 0;
     int ignored = 0;
     if (!mayGrowTo(qMax(bytes.size(), old.size())))
         return replaceOutcome(ReplaceOutcome::WriteFailed, EFBIG);
-    if (!journal.keepOldText(st, old, bytes, error))
-        return replaceOutcome(ReplaceOutcome::WriteFailed, error);
-    if (bytes.size() > old.size() &&
-        (!writeAllAt(fd, bytes.sliced(old.size()), off_t(old.size()), error) || !syncFile(fd, error))) {
-        const bool restored = truncateTo(fd, off_t(old.size()), ignored) || holds(fd, old);
+    if (!journal.keepOldText(fd, st, old, bytes)) {
+        ReplaceOutcome outcome = replaceOutcome(ReplaceOutcome::WriteFailed);
+        outcome.error = journal.problem();
+        return outcome;
+    }
+    if (const std::optional<ReplaceOutcome> lost = held.lost(old.size())) {
+        journal.dropOldText();
+        return *lost;
+    }
+    // What is there is said as it is: a put-back that failed may still have left the old text whole. A
+    // lock lost meanwhile leaves the cut to the journal.
+    const auto putBack = [&](bool whole) {
+        const bool restored =
+            (held.lock.stillHeld() &&
+             (whole ? overwriteWhole(fd, old, ignored) : truncateTo(fd, off_t(old.size()), ignored))) ||
+            holds(fd, old);
         if (restored)
             journal.dropOldText();
         return replaceOutcome(restored ? ReplaceOutcome::WriteFailed : ReplaceOutcome::Damaged, error);
+    };
+    if (bytes.size() > old.size() &&
+        (!writeAllAt(fd, bytes.sliced(old.size()), off_t(old.size()), error) || !syncFile(fd, error)))
+        return putBack(false);
+    if (!writeAllAt(fd, bytes.first(qMin(old.size(), bytes.size())), 0, error))
+        return putBack(true);
+    // A text as long or longer is its length already: no cut could take anything of another writer's.
+    if (bytes.size() < old.size()) {
+        if (const std::optional<ReplaceOutcome> lost = held.lost(old.size())) {
+            // The old text goes back over this update's own range; what follows is another writer's.
+            const bool restored = writeAllAt(fd, old, 0, ignored) && syncFile(fd, ignored);
+            if (restored)
+                journal.dropOldText();
+            return restored ? *lost : replaceOutcome(ReplaceOutcome::Damaged, ignored);
+        }
+        if (!truncateTo(fd, off_t(bytes.size()), error))
+            return putBack(true);
     }
-    if (writeAllAt(fd, bytes.first(qMin(old.size(), bytes.size())), 0, error) &&
-        truncateTo(fd, off_t(bytes.size()), error) && syncFile(fd, error)) {
-        journal.dropOldText();
-        return replaceOutcome(ReplaceOutcome::Replaced);
-    }
-    // What is there is said as it is: a put-back that failed may still have left the old text whole.
-    const bool restored = overwriteWhole(fd, old, ignored) || holds(fd, old);
-    if (restored)
-        journal.dropOldText();
-    return replaceOutcome(restored ? ReplaceOutcome::WriteFailed : ReplaceOutcome::Damaged, error);
+    if (!syncFile(fd, error))
+        return putBack(true);
+    journal.dropOldText();
+    return replaceOutcome(ReplaceOutcome::Replaced);
 }
 
 // Writes bytes as the file's whole text, by a rename where that keeps everything the file is, else in
 // place.
 ReplaceOutcome writeText(const NativePath& path, int fd, const struct stat& st, const QByteArray& old,
-                         QByteArrayView bytes, bool created, UpdateJournal& journal) {
+                         QByteArrayView bytes, bool created, UpdateJournal& journal, const Held& held) {
     if (!created && renameKeepsEverything(path, fd, st)) {
-        int error = 0;
-        switch (renameOver(path, st, bytes, journal, error)) {
-        case Rename::Done:
-            return replaceOutcome(ReplaceOutcome::Replaced);
-        case Rename::Failed:
-            return replaceOutcome(ReplaceOutcome::WriteFailed, error);
-        case Rename::NotPossible:
-            break;
-        }
+        if (std::optional<ReplaceOutcome> renamed = renameOver(path, st, bytes, journal, held))
+            return *renamed;
     }
-    return writeInPlace(fd, st, old, bytes, journal);
+    return writeInPlace(fd, st, old, bytes, journal, held);
 }
 
 } // namespace
@@ -197,8 +241,13 @@ ReplaceOutcome writeText(const NativePath& path, int fd, const struct stat& st, 
 ReplaceOutcome replaceTextFile(const NativePath& path, QStringView text, TextEncoding encoding,
                                const std::optional<FileIdentity>& expected, std::chrono::milliseconds wait) {
     // The journal's note is written before the lock is taken and goes after it is let go, so that an
-    // update cut off anywhere in between is found and put right.
+    // update cut off anywhere in between is found and put right; without it, nothing is written.
     UpdateJournal journal(path);
+    if (!journal.isOpen()) {
+        ReplaceOutcome outcome = replaceOutcome(ReplaceOutcome::WriteFailed);
+        outcome.error = journal.problem();
+        return outcome;
+    }
     // A file is created only where there was none when it was read.
     const LockedFile locked =
         openLocked(path, expected ? LockedOpen::Existing : LockedOpen::ExistingOrNew, wait);
@@ -206,7 +255,7 @@ ReplaceOutcome replaceTextFile(const NativePath& path, QStringView text, TextEnc
         return replaceOutcome(locked.error == EEXIST ? ReplaceOutcome::Changed : ReplaceOutcome::CannotOpen,
                               locked.error == EEXIST ? 0 : locked.error);
     const int fd = locked.file.get();
-    const bool restored = journal.recoverLeftBehind(fd);
+    const QList<InterruptedUpdate> interrupted = journal.recoverLeftBehind(fd);
 
     // What the file holds is compared as its server has it, length and bytes: a share client's cache may
     // not show what another workstation appended a moment ago, and writing over that would cut it off.
@@ -220,9 +269,10 @@ ReplaceOutcome replaceTextFile(const NativePath& path, QStringView text, TextEnc
                (expected ? !sameContent(identityOf(old), *expected) : !old.isEmpty())) {
         outcome = replaceOutcome(ReplaceOutcome::Changed);
     } else {
-        outcome = writeText(path, fd, st, old, encodeText(text, encoding), locked.created, journal);
+        outcome = writeText(path, fd, st, old, encodeText(text, encoding), locked.created, journal,
+                            Held{locked.hold, fd});
     }
-    outcome.restored = restored;
+    outcome.interrupted = interrupted;
     // A file made for a write that did not happen is taken away again, if it is still the one made.
     if (locked.created && !outcome.replaced())
         removeIfStill(path, fd);

@@ -4,6 +4,7 @@
 #include "platform/Paths.h"
 #include "platform/SharedLock.h"
 #include "platform/TextEncoding.h"
+#include "platform/UpdateJournal.h"
 
 #include <QString>
 #include <QStringView>
@@ -22,10 +23,13 @@ struct ReplaceOutcome {
         Damaged,     // the write failed part-way and the old text could not be put back
     };
     Result result = CannotOpen;
-    QString error; // the system's text, for CannotOpen, WriteFailed and Damaged
-    // An earlier update of the file, cut off, had left it part-written: its earlier text was put back
-    // before anything else was done.
-    bool restored = false;
+    // The system's text, for CannotOpen, WriteFailed and Damaged; for a refusal the state folder causes
+    // (where the update keeps its journal), which state folder and why; for an update whose lock another
+    // writer took over while it was held up, that.
+    QString error;
+    // Earlier updates of the file that were cut off, put right (or found past putting right) before
+    // anything else was done.
+    QList<InterruptedUpdate> interrupted;
 
     bool replaced() const { return result == Replaced; }
 };
@@ -37,16 +41,22 @@ struct ReplaceOutcome {
 //
 // The file's length and bytes are compared as its file server has them (see readFromServer()).
 //
+// The update keeps a journal (UpdateJournal) in the administrator's state folder; where that cannot be
+// written, nothing is (WriteFailed, naming the state folder). Just before the step that makes the new
+// text the file's (the rename, the first write into the file, the cut) it looks that its lock is still
+// its own and the file as long as it was read: a writer stalled past the lock's stale time may have had
+// it taken over (Changed where the file changed meanwhile, else WriteFailed).
+//
 // Where it can, the text goes into a temporary file beside it, which is synced and renamed over it, so a
 // failure part-way leaves the old file whole. Where a rename would lose something or is not possible (the
 // path is a link, the file has other hard links, an ACL or other extended attributes, an owner or mode
 // the new file cannot be given, a directory the user may not write, or a rename the file server refuses
 // because another client holds the file open), the file is written in place: it is first grown to its
 // new length, so that a full disk or a size limit refuses before any old byte is overwritten, then
-// written over, cut to length and synced; a failure after that puts the old text back. Before the first
-// old byte is overwritten the old text is kept in the administrator's UpdateJournal, so that a process
-// killed part-way leaves it to be put back at the next start. Every hard link, the inode's owner, mode,
-// ACLs and attributes then see the new text.
+// written over, cut to length where it is shorter, and synced; a failure after that puts the old text back.
+// Before the first old byte is overwritten the old text is kept in the administrator's UpdateJournal, so that
+// a process killed part-way leaves it to be put back at the next start. Every hard link, the inode's owner,
+// mode, ACLs and attributes then see the new text.
 ReplaceOutcome replaceTextFile(const NativePath& path, QStringView text, TextEncoding encoding,
                                const std::optional<FileIdentity>& expected,
                                std::chrono::milliseconds wait = SharedLock::kDefaultWait);

@@ -15,7 +15,9 @@
 #include <fcntl.h>
 #include <mutex>
 #include <optional>
+#include <sched.h>
 #include <sys/stat.h>
+#include <system_error>
 #include <thread>
 #include <unistd.h>
 
@@ -34,6 +36,9 @@ constexpr auto kLookInterval = 200ms;
 const QByteArray kNote = "holder";
 // A note renamed aside by a writer taking a left lock over: "holder.broken-RANDOM".
 const QByteArray kBrokenPrefix = "holder.broken-";
+// The note a holder leaves in a lock directory it may not remove (another user's, in a sticky folder):
+// the lock is free, and the next writer takes it over in place at once.
+const QByteArray kFreeNote = "pelbrook free\n";
 
 QByteArray randomHex() {
     return QByteArray::number(QRandomGenerator::system()->generate64(), 16);
@@ -59,26 +64,92 @@ QByteArray readNote(const QByteArray& notePath) {
     return got > 0 ? QByteArray(text, qsizetype(got)) : QByteArray();
 }
 
+// Which file a status names: its kind, device and inode.
+QByteArray identityOf(const struct stat& st) {
+    return QByteArray::number(st.st_mode & S_IFMT) + ' ' + QByteArray::number(quint64(st.st_dev)) + ' ' +
+           QByteArray::number(quint64(st.st_ino));
+}
+
 // What a waiter sees in the lock's place.
 struct Look {
     enum Kind { Nothing, Lock, Other } kind = Nothing;
     QByteArray note; // a Lock's note; empty while its maker has not written it yet
+    // For Other: which file it is, and that with its length and times, which change when it does; empty
+    // when it could not be looked at.
+    QByteArray identity;
+    QByteArray state;
 
     bool operator==(const Look&) const = default;
 };
 
 // A lock as writers make it is a directory holding its note and, for a moment, a note renamed aside by a
-// writer taking it over. Anything else there (a file, a pipe, a link) is no lock of ours: it is waited
-// on, never moved or removed. A waiter looks every kLookInterval, so a look is what a share client does
-// cheaply (a status and one small read); what else the directory holds is asked only by holdsOnlyNotes()
-// before a take-over.
+// writer taking it over. Anything else there (a file, a pipe, a link) is no lock of ours: it is waited on
+// like a held lock, and moved aside once it stood unchanged for kStaleAfter. A waiter looks every
+// kLookInterval, so a look is what a share client does cheaply (a status and one small read); what else
+// the directory holds is asked only by holdsOnlyNotes() before a take-over.
 Look lookAt(const QByteArray& lockPath) {
     struct stat st {};
     if (::lstat(lockPath.constData(), &st) != 0)
-        return {errno == ENOENT ? Look::Nothing : Look::Other, {}};
-    if (!S_ISDIR(st.st_mode))
-        return {Look::Other, {}};
-    return {Look::Lock, readNote(inLock(lockPath, kNote))};
+        return {errno == ENOENT ? Look::Nothing : Look::Other, {}, {}, {}};
+    if (!S_ISDIR(st.st_mode)) {
+        const QByteArray identity = identityOf(st);
+        return {Look::Other,
+                {},
+                identity,
+                identity + ' ' + QByteArray::number(qint64(st.st_size)) + ' ' +
+                    QByteArray::number(qint64(st.st_mtim.tv_sec)) + '.' +
+                    QByteArray::number(st.st_mtim.tv_nsec) + ' ' +
+                    QByteArray::number(qint64(st.st_ctim.tv_sec)) + '.' +
+                    QByteArray::number(st.st_ctim.tv_nsec)};
+    }
+    return {Look::Lock, readNote(inLock(lockPath, kNote)), {}, {}};
+}
+
+// Moves what stood in the lock's place (a file, a named pipe, a link: renamed, so never opened nor
+// followed) to `aside`, beside it in the same folder, when it is still the file judged left there. Should
+// the rename have moved something else (a writer's new lock, made in the moment between), that is put
+// back. True when the thing judged is aside.
+bool moveAside(const QByteArray& lockPath, const QByteArray& aside, const QByteArray& identity) {
+    struct stat st {};
+    if (::lstat(lockPath.constData(), &st) != 0 || identityOf(st) != identity)
+        return false;
+    // In a sticky folder another user's file stays where it is, and is waited on.
+    if (::rename(lockPath.constData(), aside.constData()) != 0)
+        return false;
+    if (::lstat(aside.constData(), &st) == 0 && identityOf(st) == identity)
+        return true;
+    (void)::rename(aside.constData(), lockPath.constData());
+    return false;
+}
+
+// Makes the lock directory open to every user from the start, whatever the umask, so that a writer killed
+// right after the mkdir leaves a lock that others may write their note into (and a sticky folder would
+// let nobody else remove): made by a thread of its own whose umask is 0, since a thread that unshares its
+// file-system attributes has a umask of its own (the process's umask, shared by its threads, is never
+// changed). Where no such thread can be had, made here, with the umask's mode.
+int makeOpenDirectory(const QByteArray& path) {
+    int result = -1;
+    int error = 0;
+    bool made = false;
+    try {
+        std::thread maker([&] {
+            if (::unshare(CLONE_FS) != 0)
+                return;
+            ::umask(0);
+            result = retryInterrupted([&] { return ::mkdir(path.constData(), 0777); });
+            error = errno;
+            made = true;
+        });
+        maker.join();
+    } catch (const std::system_error&) {
+        made = false;
+    }
+    if (!made) {
+        result = retryInterrupted([&] { return ::mkdir(path.constData(), 0777); });
+        error = errno;
+    }
+    errno = error;
+    return result;
 }
 
 // The names in a lock directory, "." and ".." left out; nothing when it cannot be listed.
@@ -116,6 +187,8 @@ void removeBrokenNotes(const QByteArray& lockPath) {
 // True when the note names a process of this machine that no longer runs. Another machine's holder is
 // judged by its heartbeat alone.
 bool holderGone(const QByteArray& note) {
+    if (note == kFreeNote)
+        return true;
     const QList<QByteArray> fields = note.trimmed().split(' ');
     if (fields.size() < 4 || fields[0] != "pelbrook" || fields[2] != QSysInfo::machineHostName().toUtf8())
         return false;
@@ -188,6 +261,14 @@ NativePath SharedLock::lockFilePath(const NativePath& path) {
     return path.beside(QString(), QStringLiteral(".lock"));
 }
 
+NativePath SharedLock::leftAsidePath(const NativePath& path, const QString& letters) {
+    return path.beside(QString(), QStringLiteral(".lock.left-") + letters);
+}
+
+bool SharedLock::isLeftFree(const NativePath& path) {
+    return readNote(inLock(lockFilePath(path).encoded(), kNote)) == kFreeNote;
+}
+
 SharedLock::SharedLock(const NativePath& path, std::chrono::milliseconds wait)
     : m_lockFile(lockFilePath(path))
     , m_deadline(Clock::now() + wait) {
@@ -195,6 +276,11 @@ SharedLock::SharedLock(const NativePath& path, std::chrono::milliseconds wait)
         m_error = ENOENT;
         return;
     }
+    // Where something else found in the lock's place goes: a name of this waiter's own each time.
+    const auto aside = [&path] {
+        return leftAsidePath(path, QString::fromLatin1(randomHex().rightJustified(6, '0').right(6)))
+            .encoded();
+    };
     const QByteArray lockPath = m_lockFile.encoded();
     m_token = "pelbrook " + QByteArray::number(qint64(::getpid())) + ' ' +
               QSysInfo::machineHostName().toUtf8() + ' ' + randomHex();
@@ -205,8 +291,8 @@ SharedLock::SharedLock(const NativePath& path, std::chrono::milliseconds wait)
     for (;;) {
         // Making a directory is decided by the file server alone, on every client; an exclusive create is
         // not (some share clients look first and then create). Others may write into it: they take over
-        // the lock of a holder that died (the mode is set again past the umask).
-        if (retryInterrupted([&] { return ::mkdir(lockPath.constData(), 0777); }) == 0) {
+        // the lock of a holder that died (the mode is set again, for a lock made with the umask's).
+        if (makeOpenDirectory(lockPath) == 0) {
             ::chmod(lockPath.constData(), 0777);
             if (writeOwnNote(lockPath))
                 return;
@@ -233,9 +319,14 @@ SharedLock::SharedLock(const NativePath& path, std::chrono::milliseconds wait)
                     seen = look;
                     seenSince = now;
                 }
-                if (look.kind == Look::Lock && (holderGone(look.note) || now - seenSince >= kStaleAfter) &&
-                    holdsOnlyNotes(lockPath) && takeOver(lockPath, look.note))
+                const bool stale = now - seenSince >= kStaleAfter;
+                if (look.kind == Look::Lock && (holderGone(look.note) || stale) && holdsOnlyNotes(lockPath) &&
+                    takeOver(lockPath, look.note))
                     return;
+                // Something that is no lock, left in its place unchanged: judged as a lock left behind.
+                if (look.kind == Look::Other && stale && !look.identity.isEmpty() &&
+                    moveAside(lockPath, aside(), look.identity))
+                    continue;
             }
         }
         if (pastDeadline()) {
@@ -282,9 +373,12 @@ bool SharedLock::takeOver(const QByteArray& lockPath, const QByteArray& staleNot
     const QByteArray notePath = inLock(lockPath, kNote);
     const QByteArray aside = inLock(lockPath, kBrokenPrefix + randomHex());
     if (::rename(notePath.constData(), aside.constData()) != 0) {
-        // Its maker died before its note: the first to write a note takes it. Another user's lock that
-        // this one may not change stays as it is, waited on like a held one.
+        // Its maker died before its note: the first to write a note takes it. One that this user may not
+        // write into (its maker died before it opened the lock to all) is removed and made again, where
+        // the folder allows; otherwise it stays as it is, waited on like a held one.
         const bool taken = errno == ENOENT && staleNote.isEmpty() && writeOwnNote(lockPath);
+        if (!taken && staleNote.isEmpty() && (m_error == EACCES || m_error == EPERM))
+            (void)::rmdir(lockPath.constData());
         if (!taken)
             m_error = 0;
         return taken;
@@ -318,10 +412,20 @@ SharedLock::~SharedLock() {
         release();
 }
 
+bool SharedLock::stillHeld() const {
+    if (!m_held)
+        return false;
+    if (!m_ownLockFile)
+        return true;
+    const QByteArray note = readNote(inLock(m_lockFile.encoded(), kNote));
+    return m_emptyNote ? note.isEmpty() : note.startsWith(m_token + ' ');
+}
+
 // Removes the lock while its note is still this holder's: a holder whose heartbeat stalled may have been
 // judged gone and its lock taken over, and that lock now is another's. Notes renamed aside by writers
 // that died while taking a lock over go with it, so nothing beside the file grows. A share may refuse to
-// remove what it has not finished closing yet: try again for a moment.
+// remove what it has not finished closing yet: try again for a moment. A lock directory this user may not
+// remove (another user made it, in a sticky folder) stays, with a note that says it is free.
 void SharedLock::release() {
     const QByteArray lockPath = m_lockFile.encoded();
     const QByteArray notePath = inLock(lockPath, kNote);
@@ -334,10 +438,20 @@ void SharedLock::release() {
     if (m_emptyNote ? !note.isEmpty() : !note.startsWith(m_token + ' '))
         return;
     const auto giveUp = Clock::now() + kRemoveWait;
+    bool noteGone = false;
     for (;;) {
-        ::unlink(notePath.constData());
+        if (!noteGone)
+            noteGone = ::unlink(notePath.constData()) == 0 || errno == ENOENT;
         if (::rmdir(lockPath.constData()) == 0 || errno == ENOENT)
             return;
+        if ((errno == EPERM || errno == EACCES) && noteGone) {
+            int error = 0;
+            const Fd freeNote =
+                openFile(notePath, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644, &error);
+            if (freeNote.isOpen())
+                writeAll(freeNote.get(), kFreeNote, error);
+            return;
+        }
         if (errno == ENOTEMPTY || errno == EEXIST)
             removeBrokenNotes(lockPath);
         if (Clock::now() >= giveUp)

@@ -2,8 +2,10 @@
 
 #include "platform/Fd.h"
 #include "platform/FileSystem.h"
+#include "platform/SharedLock.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QFileInfo>
 #include <QProcess>
 #include <QStandardPaths>
@@ -70,6 +72,26 @@ FileKind fileKind(const NativePath& path, int* error) {
     return FileKind::Other;
 }
 
+FileKind entryKind(const NativePath& path, int* error) {
+    struct stat st {};
+    if (!path.isValid() || ::lstat(path.encoded().constData(), &st) != 0) {
+        *error = path.isValid() ? errno : ENOENT;
+        return FileKind::Missing;
+    }
+    if (S_ISLNK(st.st_mode))
+        return FileKind::Link;
+    if (S_ISDIR(st.st_mode))
+        return FileKind::Directory;
+    if (S_ISREG(st.st_mode))
+        return FileKind::Regular;
+    return S_ISFIFO(st.st_mode) ? FileKind::NamedPipe : FileKind::Other;
+}
+
+bool isSticky(const NativePath& folder) {
+    struct stat st {};
+    return folder.isValid() && ::stat(folder.encoded().constData(), &st) == 0 && (st.st_mode & S_ISVTX) != 0;
+}
+
 QString fileKindText(FileKind kind) {
     switch (kind) {
     case FileKind::Missing:
@@ -82,6 +104,8 @@ QString fileKindText(FileKind kind) {
         return u"named pipe"_s;
     case FileKind::DanglingLink:
         return u"link to nothing"_s;
+    case FileKind::Link:
+        return u"symbolic link"_s;
     case FileKind::Other:
         break;
     }
@@ -121,10 +145,19 @@ RecordLock tryRecordLock(const NativePath& path, int* error) {
     return RecordLock::Taken;
 }
 
-LockDirectory tryLockDirectory(const NativePath& path, int* error) {
+LockDirectory tryLockDirectory(const NativePath& file, int* error, FileKind* found) {
+    const NativePath path = SharedLock::lockFilePath(file);
     if (!path.isValid() || ::mkdir(path.encoded().constData(), 0755) != 0) {
         *error = path.isValid() ? errno : ENOENT;
-        return *error == EEXIST ? LockDirectory::HeldByAnother : LockDirectory::CannotMake;
+        if (*error != EEXIST)
+            return LockDirectory::CannotMake;
+        int ignored = 0;
+        const FileKind kind = entryKind(path, &ignored);
+        if (found)
+            *found = kind;
+        if (kind != FileKind::Directory)
+            return LockDirectory::SomethingElse;
+        return SharedLock::isLeftFree(file) ? LockDirectory::LeftFree : LockDirectory::HeldByAnother;
     }
     const QByteArray native = path.encoded();
     if (const int failure = removeWhenLetGo([&] { return ::rmdir(native.constData()); })) {
@@ -132,6 +165,25 @@ LockDirectory tryLockDirectory(const NativePath& path, int* error) {
         return LockDirectory::CannotRemove;
     }
     return LockDirectory::MadeAndRemoved;
+}
+
+QList<LeftAside> leftAside(const NativePath& path) {
+    // The six letters are each mover's own.
+    const QString pattern = SharedLock::leftAsidePath(path, u"XXXXXX"_s).path();
+    const QFileInfo named(pattern);
+    const QString stem = named.fileName().chopped(6);
+    QList<LeftAside> found;
+    const QStringList names =
+        QDir(named.path())
+            .entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
+    for (const QString& name : names) {
+        if (!name.startsWith(stem) || name.size() != stem.size() + 6)
+            continue;
+        const NativePath aside(named.path() + u'/' + name);
+        int ignored = 0;
+        found.append({aside.path(), entryKind(aside, &ignored)});
+    }
+    return found;
 }
 
 QString probeFileName() {

@@ -3,6 +3,7 @@
 #include "platform/Paths.h"
 
 #include <QDateTime>
+#include <QList>
 #include <QString>
 
 #include <optional>
@@ -12,12 +13,18 @@ namespace pbk {
 // Looks at a workstation's files as a site check does: nothing here waits on a named pipe, follows a
 // dangling link, or writes anything but a probe file and a lock directory, both removed again.
 
-enum class FileKind { Missing, Directory, Regular, NamedPipe, DanglingLink, Other };
+enum class FileKind { Missing, Directory, Regular, NamedPipe, DanglingLink, Link, Other };
 
 // What is at the path, a link taken for what it leads to; error receives the errno of a failed look.
 FileKind fileKind(const NativePath& path, int* error);
+// What is at the path itself, a link (Link) not followed.
+FileKind entryKind(const NativePath& path, int* error);
 // "directory", "regular file", "named pipe"...
 QString fileKindText(FileKind kind);
+
+// True when the folder is sticky (mode 1777, as /tmp): there a user may remove or rename only what is
+// the user's own.
+bool isSticky(const NativePath& folder);
 
 // Whether this user may do mode (R_OK, W_OK, X_OK together) on the path, as the file system answers.
 bool mayAccess(const NativePath& path, int mode, int* error);
@@ -29,10 +36,25 @@ enum class RecordLock { Taken, HeldByAnother, Unsupported, Failed };
 // Takes a POSIX record lock on the whole existing file without waiting, and lets go of it at once.
 RecordLock tryRecordLock(const NativePath& path, int* error);
 
-enum class LockDirectory { MadeAndRemoved, HeldByAnother, CannotMake, CannotRemove };
-// Makes the lock directory at path and removes it again; one that is already there (another writer's) is
-// left alone.
-LockDirectory tryLockDirectory(const NativePath& path, int* error);
+enum class LockDirectory {
+    MadeAndRemoved,
+    HeldByAnother,
+    LeftFree,      // a lock that a writer who might not remove it left free (see SharedLock)
+    SomethingElse, // no lock: a file, a pipe, a link (found tells which)
+    CannotMake,
+    CannotRemove
+};
+// Makes the lock directory of the file at path and removes it again; what is already there (another
+// writer's lock, or something else) is left alone, and found tells what it is.
+LockDirectory tryLockDirectory(const NativePath& path, int* error, FileKind* found = nullptr);
+
+// What writers moved aside from the lock's place of the file at path (SharedLock::leftAsidePath()): each
+// one's path and what it is.
+struct LeftAside {
+    QString path;
+    FileKind kind = FileKind::Other;
+};
+QList<LeftAside> leftAside(const NativePath& path);
 
 // The modification time the file server gives a new file in directory, against this workstation's clock:
 // a hidden probe file is made there and removed.

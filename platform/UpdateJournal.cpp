@@ -3,6 +3,7 @@
 #include "platform/Fd.h"
 #include "platform/FileIdentity.h"
 #include "platform/FileSystem.h"
+#include "platform/TextDocument.h"
 
 #include <QFile>
 #include <QMap>
@@ -15,8 +16,9 @@
 #include <csignal>
 #include <dirent.h>
 #include <fcntl.h>
-#include <pwd.h>
+#include <optional>
 #include <sys/stat.h>
+#include <sys/vfs.h>
 #include <unistd.h>
 
 using namespace Qt::StringLiterals;
@@ -27,8 +29,15 @@ namespace {
 
 const QByteArray kNoteSuffix = QByteArrayLiteral(".update");
 const QByteArray kUndoSuffix = QByteArrayLiteral(".undo");
+const QByteArray kPartSuffix = QByteArrayLiteral(".undo.part");
+const QByteArray kKeptSuffix = QByteArrayLiteral(".undo.kept");
 const QByteArray kNoteHeading = QByteArrayLiteral("pelbrook-update 1\n");
-const QByteArray kUndoHeading = QByteArrayLiteral("pelbrook-undo 1\n");
+const QByteArray kUndoHeading = QByteArrayLiteral("pelbrook-undo 2\n");
+// The undo file ends with "check HEX\n", the digest of all before it.
+const QByteArray kCheckField = QByteArrayLiteral("check ");
+constexpr qsizetype kCheckLength = 6 + 64 + 1;
+// An undo file holds two texts of a file the window showed whole.
+constexpr qint64 kLongestJournal = 4 * kLongestShownText;
 
 QByteArray thisMachine() {
     return QSysInfo::machineHostName().toUtf8();
@@ -43,7 +52,11 @@ QByteArray stemFor(const QByteArray& path, pid_t pid) {
     return keyOf(path) + '-' + QByteArray::number(qint64(pid));
 }
 
-// What a journal file says: its fields, and for an undo file the old text after them.
+QByteArray digestOf(QByteArrayView bytes) {
+    return QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex();
+}
+
+// What a journal file says; fields a damaged one still shows are filled in as far as they can be read.
 struct JournalEntry {
     QByteArray path;
     QByteArray machine;
@@ -51,9 +64,11 @@ struct JournalEntry {
     QByteArray temporary;
     qint64 device = 0;
     qint64 inode = 0;
+    bool renumbered = false;
     FileIdentity old;
     FileIdentity fresh;
     QByteArray oldText;
+    QByteArray freshText;
 };
 
 QByteArray identityField(const FileIdentity& identity) {
@@ -65,18 +80,8 @@ QByteArray commonFields(const QByteArray& path, const QByteArray& temporary) {
            QByteArray::number(qint64(::getpid())) + "\ntemporary " + temporary.toHex() + '\n';
 }
 
-// Reads a journal file; nullopt when it is not whole (cut off while it was written: then nothing it
-// stands for was touched yet, since an undo file is synced before the file it keeps is written).
-std::optional<JournalEntry> readJournal(const QByteArray& file, const QByteArray& heading) {
-    int error = 0;
-    const Fd fd(openRegularForReading(NativePath(QFile::decodeName(file)), &error));
-    QByteArray bytes;
-    if (!fd.isOpen() || !readWholeFile(fd.get(), bytes, &error))
-        return std::nullopt;
-    const qsizetype end = bytes.indexOf("\n\n");
-    if (end < 0 || !bytes.startsWith(heading))
-        return std::nullopt;
-    JournalEntry entry;
+// Reads the "KEY VALUE" lines after the heading; false when one of them does not read as it should.
+bool readFields(const QByteArray& header, JournalEntry& entry) {
     bool whole = true;
     const auto number = [&whole](const QByteArray& text) {
         bool ok = false;
@@ -90,7 +95,7 @@ std::optional<JournalEntry> readJournal(const QByteArray& file, const QByteArray
         return parts.size() == 2 ? FileIdentity{number(parts[0]), QByteArray::fromHex(parts[1])}
                                  : FileIdentity{};
     };
-    for (const QByteArray& line : bytes.left(end).split('\n').mid(1)) {
+    for (const QByteArray& line : header.split('\n').mid(1)) {
         const qsizetype blank = line.indexOf(' ');
         const QByteArray key = line.left(blank);
         const QByteArray value = blank < 0 ? QByteArray() : line.mid(blank + 1);
@@ -106,92 +111,221 @@ std::optional<JournalEntry> readJournal(const QByteArray& file, const QByteArray
             entry.device = number(value);
         else if (key == "inode")
             entry.inode = number(value);
+        else if (key == "renumbered")
+            entry.renumbered = number(value) != 0;
         else if (key == "old")
             entry.old = identity(value);
         else if (key == "new")
             entry.fresh = identity(value);
     }
-    if (!whole || entry.path.isEmpty() || entry.pid <= 0)
-        return std::nullopt;
-    if (heading == kUndoHeading) {
-        entry.oldText = bytes.mid(end + 2);
-        if (!sameContent(identityOf(entry.oldText), entry.old) || entry.fresh.digest.isEmpty())
-            return std::nullopt;
-    }
-    return entry;
+    return whole && !entry.path.isEmpty() && entry.pid > 0;
 }
 
-// Writes a journal file whole, synced with its folder when asked: what is kept must be on the disk
-// before the file it keeps is touched.
-bool writeJournal(const QByteArray& folder, const QByteArray& file, QByteArrayView bytes, bool synced,
-                  int& error) {
-    const Fd fd = openFile(file, O_RDWR | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0600, &error);
-    if (!fd.isOpen() || !writeAllAt(fd.get(), bytes, 0, error) || (synced && !syncFile(fd.get(), error)))
-        return false;
-    if (synced) {
-        const Fd directory = openFile(folder, O_RDONLY | O_DIRECTORY | O_CLOEXEC, 0, &error);
-        if (!directory.isOpen() || !syncFile(directory.get(), error))
-            return false;
+// How a journal file was found.
+enum class Found {
+    Missing,
+    Whole,
+    Damaged, // this user's, but not what a journal writes whole: cut short, changed, emptied, a folder
+    Foreign, // not this user's own journal (another owner, another mode, a link): never acted on
+};
+
+struct ReadJournal {
+    Found found = Found::Missing;
+    JournalEntry entry;
+};
+
+// Reads the journal file `name` of the open state folder, as a note or as an undo file. An undo file is
+// whole only when its digest, and the lengths and digests of its two texts, are what it says.
+ReadJournal readJournal(int folder, const QByteArray& name, bool undo) {
+    ReadJournal read;
+    if (name.isEmpty())
+        return read;
+    int error = 0;
+    const Fd fd =
+        openFileAt(folder, name, O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC, 0, &error);
+    struct stat st {};
+    if (!fd.isOpen() || ::fstat(fd.get(), &st) != 0) {
+        read.found = error == ENOENT ? Found::Missing : Found::Foreign;
+        return read;
     }
-    return true;
+    const bool own = st.st_uid == ::geteuid();
+    read.found = Found::Damaged;
+    if (!S_ISREG(st.st_mode)) {
+        read.found = own ? Found::Damaged : Found::Foreign;
+        return read;
+    }
+    if (!own || (st.st_mode & 07777) != 0600) {
+        read.found = Found::Foreign;
+        return read;
+    }
+    QByteArray bytes;
+    if (!readWholeFile(fd.get(), bytes, &error, qint64(st.st_size), kLongestJournal))
+        return read;
+    const qsizetype end = bytes.indexOf("\n\n");
+    const QByteArray heading = undo ? kUndoHeading : kNoteHeading;
+    if (end < 0 || !bytes.startsWith(heading))
+        return read;
+    const bool fields = readFields(bytes.left(end), read.entry);
+    if (!undo) {
+        read.found = fields ? Found::Whole : Found::Damaged;
+        return read;
+    }
+    const qsizetype body = end + 2;
+    const qsizetype check = bytes.size() - kCheckLength;
+    JournalEntry& entry = read.entry;
+    if (!fields || check < body || bytes.mid(check, kCheckField.size()) != kCheckField ||
+        !bytes.endsWith('\n') || bytes.mid(check + kCheckField.size(), 64) != digestOf(bytes.first(check)) ||
+        entry.old.size < 0 || entry.fresh.size < 0 || entry.old.size + entry.fresh.size != check - body)
+        return read;
+    entry.oldText = bytes.mid(body, qsizetype(entry.old.size));
+    entry.freshText = bytes.mid(body + qsizetype(entry.old.size), qsizetype(entry.fresh.size));
+    if (sameContent(identityOf(entry.oldText), entry.old) &&
+        sameContent(identityOf(entry.freshText), entry.fresh))
+        read.found = Found::Whole;
+    return read;
+}
+
+// Writes a journal file of the open state folder whole, exactly mode 0600 whatever the umask, synced when
+// asked: what is kept must be on the disk before the file it keeps is touched.
+bool writeJournal(int folder, const QByteArray& name, QByteArrayView bytes, bool synced, int& error) {
+    const Fd fd = openFileAt(folder, name, O_RDWR | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0600, &error);
+    if (!fd.isOpen())
+        return false;
+    if (::fchmod(fd.get(), 0600) != 0) {
+        error = errno;
+        return false;
+    }
+    return writeAllAt(fd.get(), bytes, 0, error) && (!synced || syncFile(fd.get(), error));
+}
+
+bool syncFolder(int folder, int& error) {
+    const Fd directory = openFileAt(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC, 0, &error);
+    return directory.isOpen() && syncFile(directory.get(), error);
 }
 
 bool processGone(qint64 pid) {
     return ::kill(pid_t(pid), 0) != 0 && errno == ESRCH;
 }
 
-// The journal files of the folder, by stem ("KEY-PID"), each with its note and undo file names; only
-// stems starting with prefix.
+// The journal files of the folder, by stem ("KEY-PID"), with their names in it; only stems starting
+// with prefix.
 struct JournalFiles {
     QByteArray note;
     QByteArray undo;
+    QByteArray part;
 };
 
-QMap<QByteArray, JournalFiles> journalsIn(const QByteArray& folder, const QByteArray& prefix) {
+QMap<QByteArray, JournalFiles> journalsIn(int folder, const QByteArray& prefix) {
     QMap<QByteArray, JournalFiles> found;
-    DIR* dir = ::opendir(folder.constData());
+    int error = 0;
+    Fd listing = openFileAt(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC, 0, &error);
+    DIR* dir = listing.isOpen() ? ::fdopendir(listing.get()) : nullptr;
     if (!dir)
         return found;
+    listing.release();
     while (const dirent* entry = ::readdir(dir)) {
         const QByteArray name(entry->d_name);
         if (!name.startsWith(prefix))
             continue;
         if (name.endsWith(kNoteSuffix))
-            found[name.chopped(kNoteSuffix.size())].note = folder + '/' + name;
+            found[name.chopped(kNoteSuffix.size())].note = name;
+        else if (name.endsWith(kPartSuffix))
+            found[name.chopped(kPartSuffix.size())].part = name;
         else if (name.endsWith(kUndoSuffix))
-            found[name.chopped(kUndoSuffix.size())].undo = folder + '/' + name;
+            found[name.chopped(kUndoSuffix.size())].undo = name;
     }
     ::closedir(dir);
     return found;
 }
 
-enum class PutRight { Nothing, PutBack, Failed };
+// What the interrupted write can have left in the file, judged against the old and the new text.
+enum class Left {
+    Untouched, // the old text, and what was appended after it
+    Done,      // the new text, and what was appended after it
+    Mixed,     // the write stopped part-way over its range: length is how far that range reaches
+    Other,     // something no write of this update leaves: someone else has written the file since
+};
 
-// Puts the old text back into the open, locked file when it holds neither the old nor the new text as
-// the undo file keeps them. The file is left alone when it starts with the whole new text (the update
-// was done; a record appended since follows it) or is exactly the old text (the update had not begun).
-// Anything else is the update cut off part-way: the old text goes back, followed by whatever lies beyond
-// the longer of the two texts, which only records appended since the update stopped can be; bytes that
-// were appended within that length cannot be told from the update's own and go with them.
+struct Judgement {
+    Left left = Left::Other;
+    qsizetype length = 0;
+};
+
+// True when each of the first length bytes of now is the old or the new text's byte at that place: all
+// a write of the one over the other (or a put-back of the old) leaves there, whenever it stopped.
+bool fromEither(QByteArrayView now, QByteArrayView old, QByteArrayView fresh, qsizetype length) {
+    if (now.size() < length)
+        return false;
+    for (qsizetype i = 0; i < length; ++i) {
+        const char byte = now[i];
+        if (!((i < old.size() && byte == old[i]) || (i < fresh.size() && byte == fresh[i])))
+            return false;
+    }
+    return true;
+}
+
+// The update wrote in this order: the file grown to the new length (the new text's end written past the
+// old end, synced), the new text written over it from the start, the file cut to the new length, synced.
+// Records appended after the update stopped lie beyond what it wrote.
+Judgement judge(QByteArrayView now, QByteArrayView old, QByteArrayView fresh) {
+    const qsizetype o = old.size();
+    const qsizetype n = fresh.size();
+    // A shorter new text written over the old one but not yet cut to its length is followed by the rest
+    // of the old text.
+    const bool uncut = n < o && now.size() >= o && now.sliced(n, o - n) == old.sliced(n);
+    if (now.startsWith(fresh) && !uncut)
+        return {Left::Done, n};
+    if (now.startsWith(old)) {
+        if (n > o) {
+            // Grown towards the new length, and nothing written over the old text yet. A growth is told
+            // from a record appended to the untouched file only where it is all of the rest, or where the
+            // whole of the new text's end is there: a record that merely begins as the new text's end does
+            // (with a line end) goes on as a record.
+            const QByteArrayView rest = now.sliced(o);
+            const QByteArrayView grown = fresh.sliced(o);
+            qsizetype same = 0;
+            while (same < rest.size() && same < grown.size() && rest[same] == grown[same])
+                ++same;
+            if (same > 0 && same == rest.size())
+                return {Left::Mixed, now.size()};
+            if (same == grown.size())
+                return {Left::Mixed, n};
+        }
+        return {Left::Untouched, o};
+    }
+    if (fromEither(now, old, fresh, std::max(o, n)))
+        return {Left::Mixed, std::max(o, n)};
+    return {Left::Other, 0};
+}
+
+enum class PutRight { Nothing, PutBack, ChangedSince, Failed };
+
+// Puts the old text back into the open, locked file where it holds what the interrupted write left part-
+// way, followed by whatever lies beyond it (records appended since). Only into the very file the update
+// wrote (the same device and inode, where the file system keeps its numbers), and only where all of the
+// write's range is the old or the new text: anything else is someone else's writing since, left alone.
 PutRight putRight(int fd, const JournalEntry& undo) {
-    QByteArray now;
     struct stat st {};
+    if (::fstat(fd, &st) != 0)
+        return PutRight::Failed;
+    if (!undo.renumbered && (qint64(st.st_dev) != undo.device || qint64(st.st_ino) != undo.inode))
+        return PutRight::ChangedSince;
+    QByteArray now;
     int error = 0;
     if (!readFromServer(fd, now, st, &error))
         return PutRight::Failed;
-    const qint64 fresh = undo.fresh.size;
-    const qint64 old = undo.old.size;
-    // A shorter new text written over the old one but not yet cut to its length is followed by the rest
-    // of the old text.
-    const bool uncut =
-        fresh < old && now.size() >= old && now.mid(fresh, old - fresh) == undo.oldText.mid(fresh);
-    if (now.size() >= fresh && !uncut && sameContent(identityOf(now.first(fresh)), undo.fresh))
+    const Judgement judgement = judge(now, undo.oldText, undo.freshText);
+    switch (judgement.left) {
+    case Left::Untouched:
+    case Left::Done:
         return PutRight::Nothing;
-    if (sameContent(identityOf(now), undo.old))
-        return PutRight::Nothing;
-    const qint64 longer = std::max(old, fresh);
-    const QByteArray text = undo.oldText + (now.size() > longer ? now.mid(longer) : QByteArray());
-    return overwriteWhole(fd, text, error) ? PutRight::PutBack : PutRight::Failed;
+    case Left::Other:
+        return PutRight::ChangedSince;
+    case Left::Mixed:
+        break;
+    }
+    return overwriteWhole(fd, undo.oldText + now.mid(judgement.length), error) ? PutRight::PutBack
+                                                                               : PutRight::Failed;
 }
 
 // Removes the temporary file a cut-off rename left beside the file: only a regular file, and only the
@@ -202,42 +336,100 @@ void removeTemporary(const QByteArray& temporary) {
         ::unlink(temporary.constData());
 }
 
-// Reads a stem's files: what its note and undo file say, when they are this machine's and their
-// process is gone. A file that is not whole is removed (it stands for nothing that was touched).
+// What one stem's files say, and whose they are.
 struct LeftBehind {
-    std::optional<JournalEntry> note;
-    std::optional<JournalEntry> undo;
-    QByteArray path;
+    ReadJournal note;
+    ReadJournal undo;
+    QByteArray path;    // the file: as a whole journal names it, or a damaged one whose stem's key fits it
+    QByteArray machine; // whose update it was: as its journal says, else this machine
+    qint64 pid = 0;     // as its journal says, else as its name does
+
+    bool gone() const { return machine == thisMachine() && processGone(pid); }
+    // A file of it is not this user's own journal: none of it is acted on.
+    bool foreign() const { return note.found == Found::Foreign || undo.found == Found::Foreign; }
 };
 
-std::optional<LeftBehind> leftBehind(const JournalFiles& files) {
+LeftBehind lookAt(int folder, const QByteArray& stem, const JournalFiles& files) {
     LeftBehind left;
-    if (!files.note.isEmpty()) {
-        left.note = readJournal(files.note, kNoteHeading);
-        if (!left.note)
-            ::unlink(files.note.constData());
+    left.note = readJournal(folder, files.note, false);
+    left.undo = readJournal(folder, files.undo, true);
+    const QByteArray key = stem.left(stem.lastIndexOf('-'));
+    left.machine = thisMachine();
+    left.pid = stem.mid(stem.lastIndexOf('-') + 1).toLongLong();
+    // A damaged file's fields may be damaged too: whose it is comes from a whole one, or from its name;
+    // its path only where it fits the key in its name.
+    for (const ReadJournal* read : {&left.note, &left.undo}) {
+        const JournalEntry& entry = read->entry;
+        if (read->found == Found::Whole) {
+            left.machine = entry.machine;
+            left.pid = entry.pid;
+        }
+        if (left.path.isEmpty() && read->found != Found::Foreign && !entry.path.isEmpty() &&
+            keyOf(entry.path) == key)
+            left.path = entry.path;
     }
-    if (!files.undo.isEmpty()) {
-        left.undo = readJournal(files.undo, kUndoHeading);
-        if (!left.undo)
-            ::unlink(files.undo.constData());
-    }
-    const JournalEntry* any = left.undo ? &*left.undo : (left.note ? &*left.note : nullptr);
-    if (!any || any->machine != thisMachine() || !processGone(any->pid))
-        return std::nullopt;
-    left.path = any->path;
     return left;
 }
 
-// Puts right what one update left (the file open and locked as fd, or not open at all when it is gone);
-// its journal files go unless the old text could not be put back.
-PutRight settle(const LeftBehind& left, const JournalFiles& files, int fd) {
-    const PutRight done = left.undo && fd >= 0 ? putRight(fd, *left.undo) : PutRight::Nothing;
-    if (left.note)
-        removeTemporary(left.note->temporary);
-    if (done != PutRight::Failed && !files.undo.isEmpty())
-        ::unlink(files.undo.constData());
-    return done;
+// Sets an undo file aside under a name of its own ("KEY-PID.undo.kept", "...kept-2"), where the
+// administrator finds it; its path, empty when it could not be moved.
+QByteArray setAside(const StateFolder& folder, const QByteArray& stem, const QByteArray& name) {
+    for (int n = 1; n < 1000; ++n) {
+        const QByteArray kept = stem + kKeptSuffix + (n == 1 ? QByteArray() : '-' + QByteArray::number(n));
+        struct stat st {};
+        if (::fstatat(folder.fd.get(), kept.constData(), &st, AT_SYMLINK_NOFOLLOW) == 0)
+            continue;
+        if (::renameat(folder.fd.get(), name.constData(), folder.fd.get(), kept.constData()) != 0)
+            return {};
+        return folder.path + '/' + kept;
+    }
+    return {};
+}
+
+// How settle() finds the file: open and locked, gone from its folder, or not looked at (a damaged journal
+// touches nothing).
+constexpr int kFileGone = -1;
+constexpr int kFileNotOpened = -2;
+
+// Puts right what one cut-off update left, the file open and locked as fd (or kFileGone, kFileNotOpened);
+// its journal files go, or are set aside where they cannot be settled. The note stays where it is this
+// update's own. What the administrator is told, if anything.
+std::optional<InterruptedUpdate> settle(const StateFolder& folder, const QByteArray& stem,
+                                        const JournalFiles& files, const LeftBehind& left, int fd,
+                                        bool ownNote) {
+    const int dir = folder.fd.get();
+    // Cut off while it was written: the file was not touched yet.
+    if (!files.part.isEmpty())
+        ::unlinkat(dir, files.part.constData(), 0);
+    std::optional<InterruptedUpdate> told;
+    const auto tell = [&](InterruptedUpdate::Outcome outcome, const QByteArray& kept = {}) {
+        told = InterruptedUpdate{QFile::decodeName(left.path), outcome, QFile::decodeName(kept)};
+    };
+    if (left.undo.found == Found::Whole && fd != kFileNotOpened) {
+        switch (fd >= 0 ? putRight(fd, left.undo.entry) : PutRight::Nothing) {
+        case PutRight::Nothing:
+            ::unlinkat(dir, files.undo.constData(), 0);
+            break;
+        case PutRight::PutBack:
+            ::unlinkat(dir, files.undo.constData(), 0);
+            tell(InterruptedUpdate::PutBack);
+            break;
+        case PutRight::ChangedSince:
+            tell(InterruptedUpdate::ChangedSince, setAside(folder, stem, files.undo));
+            break;
+        case PutRight::Failed:
+            tell(InterruptedUpdate::NotPutRight, setAside(folder, stem, files.undo));
+            break;
+        }
+    } else if (left.undo.found == Found::Damaged) {
+        tell(InterruptedUpdate::NotPutRight, setAside(folder, stem, files.undo));
+    }
+    if (!ownNote && left.note.found == Found::Whole)
+        removeTemporary(left.note.entry.temporary);
+    // A note, whole or not, stands for nothing written in place without its undo file.
+    if (!ownNote && (left.note.found == Found::Whole || left.note.found == Found::Damaged))
+        ::unlinkat(dir, files.note.constData(), 0);
+    return told;
 }
 
 } // namespace
@@ -258,108 +450,119 @@ bool overwriteWhole(int fd, QByteArrayView bytes, int& error) {
            syncFile(fd, error);
 }
 
+bool onFuse(int fd) {
+    constexpr decltype(statfs::f_type) kFuseMagic = 0x65735546;
+    struct statfs fs {};
+    return ::fstatfs(fd, &fs) == 0 && fs.f_type == kFuseMagic;
+}
+
 UpdateJournal::UpdateJournal(const NativePath& path)
-    : m_path(path) {
+    : m_path(path)
+    , m_folder(openStateFolder(true)) {
     const QByteArray encoded = path.encoded();
     const qsizetype slash = encoded.lastIndexOf('/');
     m_temporary = encoded.left(slash + 1) + temporaryNameFor(encoded.mid(slash + 1));
-    const std::optional<QByteArray> folder = stateFolder(true, m_error);
-    if (!folder)
+    if (!m_folder.isOpen()) {
+        m_problem = m_folder.refusal();
         return;
-    const QByteArray stem = *folder + '/' + stemFor(encoded, ::getpid());
-    m_note = stem + kNoteSuffix;
-    m_undo = stem + kUndoSuffix;
+    }
+    m_stem = stemFor(encoded, ::getpid());
+    const QByteArray note = m_stem + kNoteSuffix;
     // Not synced: a note lost with the machine's power stands for nothing the disk kept either.
-    if (writeJournal(*folder, m_note, kNoteHeading + commonFields(encoded, m_temporary) + '\n', false,
-                     m_error))
-        m_folder = *folder;
-    else
-        ::unlink(m_note.constData());
+    int error = 0;
+    m_noted = writeJournal(m_folder.fd.get(), note, kNoteHeading + commonFields(encoded, m_temporary) + '\n',
+                           false, error);
+    if (!m_noted) {
+        ::unlinkat(m_folder.fd.get(), note.constData(), 0);
+        m_folder.why = systemErrorText(error);
+        m_problem = m_folder.refusal();
+    }
 }
 
 UpdateJournal::~UpdateJournal() {
-    if (isOpen())
-        ::unlink(m_note.constData());
+    if (m_noted)
+        ::unlinkat(m_folder.fd.get(), (m_stem + kNoteSuffix).constData(), 0);
 }
 
-bool UpdateJournal::keepOldText(const struct stat& st, QByteArrayView old, QByteArrayView bytes, int& error) {
-    if (!isOpen()) {
-        error = m_error;
+bool UpdateJournal::keepOldText(int fd, const struct stat& st, QByteArrayView old, QByteArrayView bytes) {
+    if (!m_noted)
         return false;
-    }
-    const QByteArray kept = kUndoHeading + commonFields(m_path.encoded(), QByteArray()) + "device " +
-                            QByteArray::number(qint64(st.st_dev)) + "\ninode " +
-                            QByteArray::number(qint64(st.st_ino)) + "\nold " +
-                            identityField(identityOf(old)) + "\nnew " + identityField(identityOf(bytes)) +
-                            "\n\n" + old.toByteArray();
-    if (writeJournal(m_folder, m_undo, kept, true, error))
+    const int dir = m_folder.fd.get();
+    QByteArray kept = kUndoHeading + commonFields(m_path.encoded(), QByteArray()) + "device " +
+                      QByteArray::number(qint64(st.st_dev)) + "\ninode " +
+                      QByteArray::number(qint64(st.st_ino)) + "\nrenumbered " + (onFuse(fd) ? "1" : "0") +
+                      "\nold " + identityField(identityOf(old)) + "\nnew " +
+                      identityField(identityOf(bytes)) + "\n\n" + old.toByteArray() + bytes.toByteArray();
+    kept += kCheckField + digestOf(kept) + '\n';
+    // Written aside and renamed into place once synced, so that an undo file there is always whole
+    // unless something damaged it since.
+    const QByteArray part = m_stem + kPartSuffix;
+    const QByteArray undo = m_stem + kUndoSuffix;
+    int error = 0;
+    if (writeJournal(dir, part, kept, true, error) &&
+        (::renameat(dir, part.constData(), dir, undo.constData()) == 0 || (error = errno, false)) &&
+        syncFolder(dir, error))
         return true;
-    ::unlink(m_undo.constData());
+    ::unlinkat(dir, part.constData(), 0);
+    ::unlinkat(dir, undo.constData(), 0);
+    m_folder.why = systemErrorText(error);
+    m_problem = m_folder.refusal();
     return false;
 }
 
 void UpdateJournal::dropOldText() {
-    if (isOpen())
-        ::unlink(m_undo.constData());
+    if (m_noted)
+        ::unlinkat(m_folder.fd.get(), (m_stem + kUndoSuffix).constData(), 0);
 }
 
-bool UpdateJournal::recoverLeftBehind(int fd) {
-    if (!isOpen())
-        return false;
+QList<InterruptedUpdate> UpdateJournal::recoverLeftBehind(int fd) {
+    QList<InterruptedUpdate> told;
+    if (!m_noted)
+        return told;
     const QByteArray encoded = m_path.encoded();
-    const QByteArray own = stemFor(encoded, ::getpid());
-    bool putBack = false;
-    const QMap<QByteArray, JournalFiles> found = journalsIn(m_folder, keyOf(encoded) + '-');
+    const QMap<QByteArray, JournalFiles> found = journalsIn(m_folder.fd.get(), keyOf(encoded) + '-');
     for (auto it = found.begin(); it != found.end(); ++it) {
-        if (it.key() == own) {
-            // An earlier update by this very process whose old text could not be put back (the file was
-            // left part-written): its undo file is put right now, before it would be written over. The
-            // note is this update's own.
-            JournalFiles undoOnly{QByteArray(), it.value().undo};
-            const std::optional<JournalEntry> undo =
-                undoOnly.undo.isEmpty() ? std::nullopt : readJournal(undoOnly.undo, kUndoHeading);
-            if (undo && undo->path == encoded)
-                putBack = settle({std::nullopt, undo, encoded}, undoOnly, fd) == PutRight::PutBack || putBack;
+        // An earlier update by this very process whose old text could not be put back (the file was left
+        // part-written) is put right now, before it would be written over. The note is this update's own.
+        const bool own = it.key() == m_stem;
+        LeftBehind left = lookAt(m_folder.fd.get(), it.key(), it.value());
+        if ((!own && !left.gone()) || left.foreign() || (!left.path.isEmpty() && left.path != encoded))
             continue;
-        }
-        const std::optional<LeftBehind> left = leftBehind(it.value());
-        if (!left || left->path != encoded)
-            continue;
-        putBack = settle(*left, it.value(), fd) == PutRight::PutBack || putBack;
-        // The lock it held was broken when this update took its own.
-        if (!it.value().note.isEmpty())
-            ::unlink(it.value().note.constData());
+        left.path = encoded;
+        if (const std::optional<InterruptedUpdate> settled =
+                settle(m_folder, it.key(), it.value(), left, fd, own))
+            told.append(*settled);
     }
-    return putBack;
+    return told;
 }
 
-QStringList recoverInterruptedUpdates(std::chrono::milliseconds wait) {
-    QStringList putBack;
-    int error = 0;
-    const std::optional<QByteArray> folder = stateFolder(false, error);
-    if (!folder)
-        return putBack;
-    const QMap<QByteArray, JournalFiles> found = journalsIn(*folder, QByteArray());
+QList<InterruptedUpdate> recoverInterruptedUpdates(std::chrono::milliseconds wait) {
+    QList<InterruptedUpdate> told;
+    const StateFolder folder = openStateFolder(false);
+    if (!folder.isOpen())
+        return told;
+    const QMap<QByteArray, JournalFiles> found = journalsIn(folder.fd.get(), QByteArray());
     for (auto it = found.begin(); it != found.end(); ++it) {
-        const std::optional<LeftBehind> left = leftBehind(it.value());
-        if (!left)
+        const LeftBehind left = lookAt(folder.fd.get(), it.key(), it.value());
+        if (!left.gone() || left.foreign())
             continue;
-        const NativePath path(QFile::decodeName(left->path));
-        PutRight done = PutRight::Nothing;
-        {
-            // Under the lock every writer of the file takes; a lock the dead update left is broken then.
-            const LockedFile locked = openLocked(path, LockedOpen::Existing, wait);
+        std::optional<InterruptedUpdate> settled;
+        // Under the lock every writer of the file takes; a lock the dead update left is broken then.
+        if (!left.path.isEmpty() && (left.undo.found == Found::Whole || left.note.found == Found::Whole)) {
+            const LockedFile locked =
+                openLocked(NativePath(QFile::decodeName(left.path)), LockedOpen::Existing, wait);
             // A file still held by another writer waits for the next start.
             if (!locked.isOpen() && locked.error != ENOENT)
                 continue;
-            done = settle(*left, it.value(), locked.isOpen() ? locked.file.get() : -1);
+            settled = settle(folder, it.key(), it.value(), left,
+                             locked.isOpen() ? locked.file.get() : kFileGone, false);
+        } else {
+            settled = settle(folder, it.key(), it.value(), left, kFileNotOpened, false);
         }
-        if (done == PutRight::PutBack)
-            putBack.append(path.path());
-        if (!it.value().note.isEmpty())
-            ::unlink(it.value().note.constData());
+        if (settled)
+            told.append(*settled);
     }
-    return putBack;
+    return told;
 }
 
 } // namespace pbk

@@ -8,7 +8,7 @@
 // With --once FILE BODY it updates FILE once, as the administrator's Update does after BODY was put in
 // the box under the path line, stamped "Updated by Updater: 05-Mar-26 14:07", and prints how it went; a
 // test kills it part-way. With --recover it does what the program's start does with updates that were cut
-// off, and prints the path of each file whose earlier text it put back.
+// off, and prints the path of each file whose earlier text it put back, and what it was told of any other.
 
 #include "core/ArticleUpdate.h"
 #include "platform/UpdateJournal.h"
@@ -44,15 +44,18 @@ int updateOnce(const pbk::NativePath& path, const QString& body) {
     const QDateTime now(QDate(2026, 3, 5), QTime(14, 7, 42));
     const pbk::UpdateOutcome outcome = pbk::updateArticle(path, path.path() + u"\r\n"_s + body, u"Updater"_s,
                                                           now, document->encoding, document->identity);
-    std::printf("%s%s\n", outcome.replace.restored ? "put back, " : "",
-                outcome.replace.replaced() ? "updated" : qPrintable(outcome.replace.error));
+    for (const pbk::InterruptedUpdate& interrupted : outcome.replace.interrupted)
+        std::printf("%s\n", qPrintable(pbk::interruptedUpdatesMessage({interrupted})));
+    std::printf("%s\n", outcome.replace.replaced() ? "updated" : qPrintable(outcome.replace.error));
     return outcome.replace.replaced() ? 0 : 1;
 }
 
 int main(int argc, char** argv) {
     if (argc == 2 && qstrcmp(argv[1], "--recover") == 0) {
-        for (const QString& file : pbk::recoverInterruptedUpdates())
-            std::printf("%s\n", qPrintable(file));
+        for (const pbk::InterruptedUpdate& interrupted : pbk::recoverInterruptedUpdates())
+            std::printf("%s\n", qPrintable(interrupted.outcome == pbk::InterruptedUpdate::PutBack
+                                               ? interrupted.file
+                                               : pbk::interruptedUpdatesMessage({interrupted})));
         return 0;
     }
     if (argc == 4 && qstrcmp(argv[1], "--once") == 0)

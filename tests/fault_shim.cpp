@@ -6,11 +6,17 @@
 // - every call on a path under the folder PBK_TEST_SLOW_UNDER, or on a descriptor or directory opened
 //   from there, first waits PBK_TEST_SLOW_US microseconds, and then for as long as the file named by
 //   PBK_TEST_FROZEN_WHILE exists (a server that has stopped answering; that file lies elsewhere), as a
-//   call into a frozen share waits. pbk_fault_shim_waiting() says how many calls wait on the freeze now.
+//   call into a frozen share waits. pbk_fault_shim_waiting() says how many calls wait on the freeze now;
+// - with PBK_TEST_NO_RECORD_LOCKS set, every record lock call fails with ENOLCK, as an NFS mount without its
+//   lock daemon answers;
+// - with PBK_TEST_STOP_AT_SYNC=N (or PBK_TEST_STOP_AT_WRITE=N) set, the process stops itself (SIGSTOP) on
+//   entering its main thread's Nth fdatasync (or pwrite), until the test lets it go on (SIGCONT): a machine
+//   that stalls.
 // The variables are read at each call. With none of them set it changes nothing.
 
 #include <atomic>
 #include <cerrno>
+#include <csignal>
 #include <cstdarg>
 #include <cstdlib>
 #include <cstring>
@@ -101,6 +107,22 @@ template <typename Open> int openTracked(int at, const char* path, Open open) {
         trackDescriptor(fd, slow);
     return fd;
 }
+
+bool isRecordLock(int command) {
+    return command == F_SETLK || command == F_SETLKW || command == F_GETLK || command == F_OFD_SETLK ||
+           command == F_OFD_SETLKW || command == F_OFD_GETLK;
+}
+
+// Stops the process on the call that is the Nth of its kind made by its main thread (another thread's, a
+// lock's heartbeat, come when they come), N as the variable says.
+void stopAt(const char* variable, std::atomic<int>& calls) {
+    const char* nth = std::getenv(variable);
+    if (nth && ::gettid() == ::getpid() && calls.fetch_add(1) + 1 == std::atoi(nth))
+        ::raise(SIGSTOP);
+}
+
+std::atomic<int> syncs{0};
+std::atomic<int> writes{0};
 
 mode_t modeOf(int flags, va_list arguments) {
     return (flags & O_CREAT) || (flags & O_TMPFILE) == O_TMPFILE ? mode_t(va_arg(arguments, int)) : 0;
@@ -262,10 +284,7 @@ PBK_SLOW_DESCRIPTOR_CALL(ssize_t, read, (int fd, void* b, size_t n), (fd, b, n))
 PBK_SLOW_DESCRIPTOR_CALL(ssize_t, pread, (int fd, void* b, size_t n, off_t o), (fd, b, n, o))
 PBK_SLOW_DESCRIPTOR_CALL(ssize_t, pread64, (int fd, void* b, size_t n, off64_t o), (fd, b, n, o))
 PBK_SLOW_DESCRIPTOR_CALL(ssize_t, write, (int fd, const void* b, size_t n), (fd, b, n))
-PBK_SLOW_DESCRIPTOR_CALL(ssize_t, pwrite, (int fd, const void* b, size_t n, off_t o), (fd, b, n, o))
-PBK_SLOW_DESCRIPTOR_CALL(ssize_t, pwrite64, (int fd, const void* b, size_t n, off64_t o), (fd, b, n, o))
 PBK_SLOW_DESCRIPTOR_CALL(int, fsync, (int fd), (fd))
-PBK_SLOW_DESCRIPTOR_CALL(int, fdatasync, (int fd), (fd))
 PBK_SLOW_DESCRIPTOR_CALL(int, ftruncate, (int fd, off_t l), (fd, l))
 PBK_SLOW_DESCRIPTOR_CALL(int, ftruncate64, (int fd, off64_t l), (fd, l))
 PBK_SLOW_DESCRIPTOR_CALL(int, fstat, (int fd, struct stat* s), (fd, s))
@@ -276,7 +295,25 @@ PBK_SLOW_DESCRIPTOR_CALL(int, posix_fadvise, (int fd, off_t o, off_t l, int a), 
 PBK_SLOW_DESCRIPTOR_CALL(ssize_t, flistxattr, (int fd, char* l, size_t n), (fd, l, n))
 #undef PBK_SLOW_DESCRIPTOR_CALL
 
-// The record locks and the other controls of a descriptor; every command's third argument fits a pointer.
+int fdatasync(int fd) {
+    static const auto real = next<int (*)(int)>("fdatasync");
+    stopAt("PBK_TEST_STOP_AT_SYNC", syncs);
+    slowDownDescriptor(fd);
+    return real(fd);
+}
+
+ssize_t pwrite(int fd, const void* bytes, size_t size, off_t offset) {
+    static const auto real = next<ssize_t (*)(int, const void*, size_t, off_t)>("pwrite");
+    stopAt("PBK_TEST_STOP_AT_WRITE", writes);
+    slowDownDescriptor(fd);
+    return real(fd, bytes, size, offset);
+}
+
+// The same call under its 64-bit name (on this platform they are one).
+ssize_t pwrite64(int fd, const void* bytes, size_t size, off_t offset) __attribute__((alias("pwrite")));
+
+// The record locks and the other controls of a descriptor. fcntl's third argument is an int or a pointer,
+// as the command has it; passed on as it came.
 int fcntl(int fd, int command, ...) {
     static const auto real = next<int (*)(int, int, ...)>("fcntl");
     va_list arguments;
@@ -284,20 +321,17 @@ int fcntl(int fd, int command, ...) {
     void* argument = va_arg(arguments, void*);
     va_end(arguments);
     slowDownDescriptor(fd);
+    if (isRecordLock(command) && std::getenv("PBK_TEST_NO_RECORD_LOCKS")) {
+        errno = ENOLCK;
+        return -1;
+    }
     const int result = real(fd, command, argument);
     if (result >= 0 && (command == F_DUPFD || command == F_DUPFD_CLOEXEC))
         trackDescriptor(result, isSlowDescriptor(fd));
     return result;
 }
 
-int fcntl64(int fd, int command, ...) {
-    static const auto real = next<int (*)(int, int, ...)>("fcntl64");
-    va_list arguments;
-    va_start(arguments, command);
-    void* argument = va_arg(arguments, void*);
-    va_end(arguments);
-    slowDownDescriptor(fd);
-    return real(fd, command, argument);
-}
+// The same call under its 64-bit name (on this platform they are one).
+int fcntl64(int fd, int command, ...) __attribute__((alias("fcntl")));
 
 } // extern "C"

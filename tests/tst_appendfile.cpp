@@ -7,6 +7,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QProcess>
+#include <QStandardPaths>
 #include <QSysInfo>
 #include <QTemporaryDir>
 #include <QTest>
@@ -39,6 +40,11 @@ private slots:
     void takesOverALeftLockFile_data();
     void takesOverALeftLockFile();
     void takesOverAnotherUsersLeftLockLeavingNothing();
+    void passesALockItsMakerLeftWithoutANote_data();
+    void passesALockItsMakerLeftWithoutANote();
+    void passesAnotherUsersLeftLockInAStickyFolder();
+    void movesAsideWhatStandsInTheLocksPlace_data();
+    void movesAsideWhatStandsInTheLocksPlace();
     void appendsToTheFileAtThePathAfterWaiting();
     void startsARecordOnALineOfItsOwn();
     void locksAFileWithTheLongestName_data();
@@ -57,6 +63,36 @@ const QString kWriter = QStringLiteral(PBK_FEEDBACK_WRITER);
 
 QString systemError(int error) {
     return QString::fromLocal8Bit(std::strerror(error));
+}
+
+QByteArray native(const QString& path) {
+    return QFile::encodeName(path);
+}
+
+// Every entry of the folder, hidden ones too.
+QStringList entriesOf(const QString& folder) {
+    return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                                  QDir::Name);
+}
+
+// A folder of the share that every user may write into, sticky or not, holding a feedback file every user
+// may write.
+struct SharedFolder {
+    QTemporaryDir dir;
+    QString file;
+    explicit SharedFolder(mode_t mode, const QByteArray& earlier = "earlier\r\n") {
+        file = test::writeFile(dir.filePath(u"feedback.txt"_s), earlier);
+        ::chmod(native(file).constData(), 0666);
+        ::chmod(native(dir.path()).constData(), mode);
+    }
+    QString lock() const { return file + u".lock"_s; }
+};
+
+// An append by the colleague at another desk (a second user), waiting at most wait: 0 when it went in.
+int appendAsColleague(const QString& file, const QString& text,
+                      std::chrono::milliseconds wait = SharedLock::kDefaultWait) {
+    return test::runInChild([&] { return appendText(NativePath(file), text, wait).appended() ? 0 : 1; },
+                            {.asUser = test::kColleague});
 }
 
 } // namespace
@@ -326,6 +362,154 @@ void TestAppendFile::takesOverAnotherUsersLeftLockLeavingNothing() {
     QCOMPARE(test::readBytes(file), QByteArray("earlier\r\nnew\r\n"));
     QCOMPARE(QDir(share.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
              QStringList{u"feedback.txt"_s});
+}
+
+void TestAppendFile::passesALockItsMakerLeftWithoutANote_data() {
+    QTest::addColumn<int>("folderMode");
+    QTest::addColumn<bool>("killed"); // killed between its mkdir and its chmod; else made by hand
+    QTest::newRow("killed before it opened its lock to all, in a shared folder") << 0777 << true;
+    QTest::newRow("killed before it opened its lock to all, in a sticky folder") << 01777 << true;
+    QTest::newRow("an empty lock with the umask's mode, in a shared folder") << 0777 << false;
+}
+
+// One user's writer made the lock and was killed before it wrote its note: another user's writer takes
+// it over within the wait, even where the lock kept the mode the maker's umask gave it.
+void TestAppendFile::passesALockItsMakerLeftWithoutANote() {
+    QFETCH(int, folderMode);
+    QFETCH(bool, killed);
+    if (::geteuid() != 0)
+        QSKIP("needs root, to run two writers as two other users");
+    if (killed && QStandardPaths::findExecutable(u"strace"_s).isEmpty())
+        QSKIP("strace is not installed (scripts/deps.sh strace)");
+    const SharedFolder share{mode_t(folderMode)};
+    if (killed) {
+        QProcess maker;
+        test::runAsNobody(maker);
+        test::startKilledAt(maker, kWriter, {share.file, u"0"_s, u"1"_s}, u"chmod"_s, 1);
+        QVERIFY(maker.waitForFinished(-1));
+        QVERIFY(maker.exitStatus() == QProcess::CrashExit || maker.exitCode() != 0);
+    } else {
+        QCOMPARE(::mkdir(native(share.lock()).constData(), 0755), 0);
+        const passwd* nobody = ::getpwnam("nobody");
+        QVERIFY(nobody);
+        QCOMPARE(::chown(native(share.lock()).constData(), nobody->pw_uid, nobody->pw_gid), 0);
+    }
+    QVERIFY(QFileInfo(share.lock()).isDir());
+    QCOMPARE(entriesOf(share.lock()), QStringList());
+
+    QCOMPARE(appendAsColleague(share.file, u"new\r\n"_s), 0);
+    QCOMPARE(test::readBytes(share.file), QByteArray("earlier\r\nnew\r\n"));
+    // In a sticky folder the lock stays, for only its maker may remove it, and says it is free.
+    if (folderMode & S_ISVTX) {
+        QCOMPARE(entriesOf(share.lock()), QStringList{u"holder"_s});
+        QCOMPARE(test::readBytes(share.lock() + u"/holder"_s), QByteArray("pelbrook free\n"));
+    } else {
+        QCOMPARE(entriesOf(share.dir.path()), QStringList{u"feedback.txt"_s});
+    }
+}
+
+// In a sticky folder (mode 1777) a user may remove only what is the user's own. One user's writer died
+// while it held the lock; another user's writer takes it over once its note stood still for the stale
+// period, and since it may not remove that user's lock, leaves it saying it is free: every later writer,
+// of any user, goes in at once (well within a wait shorter than the stale period), and the lock's maker
+// removes it with its next comment.
+void TestAppendFile::passesAnotherUsersLeftLockInAStickyFolder() {
+    if (::geteuid() != 0)
+        QSKIP("needs root, to run writers as two other users");
+    const SharedFolder share{01777};
+    QCOMPARE(test::runInChild(
+                 [&]() -> int {
+                     const SharedLock held(NativePath{share.file});
+                     ::_exit(held.isHeld() ? 0 : 1);
+                 },
+                 {.asNobody = true}),
+             0);
+    QVERIFY(QFileInfo::exists(share.lock() + u"/holder"_s));
+
+    QCOMPARE(appendAsColleague(share.file, u"first\r\n"_s), 0);
+    QCOMPARE(entriesOf(share.lock()), QStringList{u"holder"_s});
+    constexpr auto shortWait = std::chrono::milliseconds(1000);
+    static_assert(shortWait < SharedLock::kStaleAfter);
+    for (const QString& text : {u"second\r\n"_s, u"third\r\n"_s, u"fourth\r\n"_s})
+        QCOMPARE(appendAsColleague(share.file, text, shortWait), 0);
+    QCOMPARE(
+        test::runInChild(
+            [&] { return appendText(NativePath(share.file), u"fifth\r\n"_s, shortWait).appended() ? 0 : 1; },
+            {.asNobody = true}),
+        0);
+    QCOMPARE(test::readBytes(share.file),
+             QByteArray("earlier\r\nfirst\r\nsecond\r\nthird\r\nfourth\r\nfifth\r\n"));
+    QCOMPARE(entriesOf(share.dir.path()), QStringList{u"feedback.txt"_s});
+}
+
+void TestAppendFile::movesAsideWhatStandsInTheLocksPlace_data() {
+    QTest::addColumn<QString>("planted");
+    QTest::addColumn<bool>("moved");
+    QTest::newRow("a colleague's empty file") << u"file"_s << true;
+    QTest::newRow("a named pipe, never opened") << u"pipe"_s << true;
+    QTest::newRow("a link to a file, never followed") << u"link to file"_s << true;
+    QTest::newRow("a link to nothing") << u"dangling link"_s << true;
+    QTest::newRow("a link to a folder, never entered") << u"link to folder"_s << true;
+    // Only its owner may move it: it is waited on, and the comment is kept.
+    QTest::newRow("another user's file in a sticky folder") << u"sticky"_s << false;
+}
+
+// Something other than a lock left in the lock's place is judged as a lock left behind: once it stood
+// unchanged for the stale period, it is moved aside beside the feedback file, as it is, and the comment
+// goes in. It is renamed, so that a pipe is never opened and a link never followed.
+void TestAppendFile::movesAsideWhatStandsInTheLocksPlace() {
+    QFETCH(QString, planted);
+    QFETCH(bool, moved);
+    if (planted == u"sticky"_s && ::geteuid() != 0)
+        QSKIP("needs root, to plant a file as one user and write as another");
+    const SharedFolder share{mode_t(planted == u"sticky"_s ? 01777 : 0777)};
+    const QByteArray lock = native(share.lock());
+    const QString target = share.dir.filePath(u"notes of the old print server.txt"_s);
+    const QString targetFolder = share.dir.filePath(u"old print server"_s);
+    test::writeFile(target, "kept as it is\r\n");
+    test::writeFile(targetFolder + u"/inside.txt"_s, "kept as it is\r\n");
+    if (planted == u"file"_s || planted == u"sticky"_s) {
+        test::writeFile(share.lock(), QByteArray());
+    } else if (planted == u"pipe"_s) {
+        QCOMPARE(::mkfifo(lock.constData(), 0666), 0);
+    } else {
+        const QString to = planted == u"link to file"_s     ? target
+                           : planted == u"link to folder"_s ? targetFolder
+                                                            : share.dir.filePath(u"gone.txt"_s);
+        QVERIFY(QFile::link(to, share.lock()));
+    }
+    struct stat before {};
+    QCOMPARE(::lstat(lock.constData(), &before), 0);
+    if (planted == u"sticky"_s)
+        QCOMPARE(::lchown(lock.constData(), 0, 0), 0);
+    const QStringList entries = entriesOf(share.dir.path());
+
+    const int appended = planted == u"sticky"_s
+                             ? appendAsColleague(share.file, u"new\r\n"_s)
+                             : (appendText(NativePath(share.file), u"new\r\n"_s).appended() ? 0 : 1);
+    QCOMPARE(appended, moved ? 0 : 1);
+    QCOMPARE(test::readBytes(share.file),
+             moved ? QByteArray("earlier\r\nnew\r\n") : QByteArray("earlier\r\n"));
+    QCOMPARE(test::readBytes(target), QByteArray("kept as it is\r\n"));
+    QCOMPARE(entriesOf(targetFolder), QStringList{u"inside.txt"_s});
+    if (!moved) {
+        QCOMPARE(entriesOf(share.dir.path()), entries);
+        return;
+    }
+    const QStringList aside =
+        QDir(share.dir.path())
+            .entryList({u"feedback.txt.lock.left-??????"_s}, QDir::AllEntries | QDir::Hidden | QDir::System);
+    QCOMPARE(aside.size(), 1);
+    QStringList expected = entries;
+    expected.removeAll(u"feedback.txt.lock"_s);
+    expected.append(aside.first());
+    expected.sort();
+    QCOMPARE(entriesOf(share.dir.path()), expected);
+    // The very file that stood there.
+    struct stat after {};
+    QCOMPARE(::lstat(native(share.dir.filePath(aside.first())).constData(), &after), 0);
+    QCOMPARE(after.st_ino, before.st_ino);
+    QCOMPARE(after.st_mode, before.st_mode);
 }
 
 // A writer that waited for the record lock writes into the file the path names once it holds it, not into

@@ -332,8 +332,13 @@ void TestArticleTextWindow::updateThatCannotWriteChangesNothing_data() {
     QTest::addColumn<QString>("message");
     QTest::newRow("the drive goes away: its folder can no longer be written")
         << u"gone"_s << u"Can't open the file NEWS1.TXT for update"_s;
+    // The limit holds for the state folder too, where the journal's note, longer than the text, is refused
+    // first: the update then says that the state folder is why.
     QTest::newRow("the drive takes no more than the old file, as a full disk would")
-        << u"full"_s << u"File NEWS1.TXT could not be written (File too large) - it has not been changed"_s;
+        << u"full"_s
+        << u"File NEWS1.TXT could not be written (the state folder "_s +
+               qEnvironmentVariable("XDG_STATE_HOME") +
+               u"/pelbrook cannot be used: File too large) - it has not been changed"_s;
 }
 
 void TestArticleTextWindow::updateThatCannotWriteChangesNothing() {

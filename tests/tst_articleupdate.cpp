@@ -41,6 +41,7 @@ constexpr int kSkipped = 77;
 
 const QString kWriter = QStringLiteral(PBK_FEEDBACK_WRITER);
 const QString kUpdater = QStringLiteral(PBK_ARTICLE_UPDATER);
+const QString kFaultShim = QStringLiteral(PBK_FAULT_SHIM);
 
 QByteArray native(const QString& path) {
     return QFile::encodeName(path);
@@ -139,6 +140,35 @@ UpdaterRun runUpdater(const QStringList& arguments, const QString& syscall = QSt
     return {process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0, process.readAll()};
 }
 
+// The same, its calls failing as faults says (see test::startWithFaults()).
+UpdaterRun runUpdaterWithFaults(const QStringList& arguments, const QStringList& faults) {
+    QProcess process;
+    test::startWithFaults(process, kUpdater, arguments, faults);
+    process.waitForFinished(-1);
+    return {process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0, process.readAll()};
+}
+
+// True while the process is stopped (SIGSTOP), as /proc says.
+bool isStopped(qint64 pid) {
+    const QByteArray stat = test::readBytes(u"/proc/%1/stat"_s.arg(pid));
+    const qsizetype end = stat.lastIndexOf(')');
+    return end > 0 && stat.mid(end + 2, 1) == "T";
+}
+
+// Sets XDG_STATE_HOME for as long as it lives, and puts the suite's own back.
+struct StateHome {
+    explicit StateHome(const QByteArray& folder)
+        : m_before(qgetenv("XDG_STATE_HOME")) {
+        qputenv("XDG_STATE_HOME", folder);
+    }
+    ~StateHome() { qputenv("XDG_STATE_HOME", m_before); }
+    StateHome(const StateHome&) = delete;
+    StateHome& operator=(const StateHome&) = delete;
+
+private:
+    QByteArray m_before;
+};
+
 // Makes every flistxattr of this process fail with error, as a share client that cannot list extended
 // attributes answers.
 bool failAttributeListings(int error) {
@@ -190,6 +220,15 @@ private slots:
     void renamesWhereAttributesCannotBeListed();
     void renamesFilesWithTheLongestNames_data();
     void renamesFilesWithTheLongestNames();
+    void saysWhatBecameOfInterruptedUpdates_data();
+    void saysWhatBecameOfInterruptedUpdates();
+    void refusalsNameTheStateFolder_data();
+    void refusalsNameTheStateFolder();
+    void writesNothingWithoutItsJournalNote();
+    void writeFaultsInTheArticleLeaveItAsItWas_data();
+    void writeFaultsInTheArticleLeaveItAsItWas();
+    void aStalledUpdateWritesNothingOverWhatCameMeanwhile_data();
+    void aStalledUpdateWritesNothingOverWhatCameMeanwhile();
 
 private:
     QTemporaryDir m_state;
@@ -439,32 +478,41 @@ void TestArticleUpdate::writeFaultsLeaveTheFileAsItWas_data() {
     QTest::addColumn<QString>("fault");
     QTest::addColumn<int>("result");
     QTest::addColumn<int>("error");
+    // Where the state folder refuses the update: why, as the refusal says it after the folder's name.
+    QTest::addColumn<QString>("stateFolderWhy");
+    // A size limit holds for every file of the process: the journal's note, which is written first and
+    // names the file and its temporary copy, is longer than these texts, so the update is refused before
+    // anything is written, and says that the state folder is why. (The article's own write faults are
+    // injected one write at a time in writeFaultsInTheArticleLeaveItAsItWas.)
+    const QString tooLarge = systemError(EFBIG);
     QTest::newRow("size limit while the new copy is written")
-        << u"size limit"_s << int(ReplaceOutcome::WriteFailed) << EFBIG;
+        << u"size limit"_s << int(ReplaceOutcome::WriteFailed) << EFBIG << tooLarge;
     QTest::newRow("size limit while it is written in place")
-        << u"size limit in place"_s << int(ReplaceOutcome::WriteFailed) << EFBIG;
+        << u"size limit in place"_s << int(ReplaceOutcome::WriteFailed) << EFBIG << tooLarge;
     QTest::newRow("size limit below the file's own length, in place")
-        << u"size limit below"_s << int(ReplaceOutcome::WriteFailed) << EFBIG;
+        << u"size limit below"_s << int(ReplaceOutcome::WriteFailed) << EFBIG << tooLarge;
     QTest::newRow("size limit below the file's own length, a shorter text in place")
-        << u"size limit shorter"_s << int(ReplaceOutcome::WriteFailed) << EFBIG;
+        << u"size limit shorter"_s << int(ReplaceOutcome::WriteFailed) << EFBIG << tooLarge;
     QTest::newRow("in place, with a state folder that another user owns: no old text kept, none touched")
-        << u"foreign state folder"_s << int(ReplaceOutcome::WriteFailed) << EACCES;
+        << u"foreign state folder"_s << int(ReplaceOutcome::WriteFailed) << EACCES
+        << u"it belongs to another user"_s;
     QTest::newRow("a directory in the file's place")
-        << u"directory"_s << int(ReplaceOutcome::CannotOpen) << EISDIR;
+        << u"directory"_s << int(ReplaceOutcome::CannotOpen) << EISDIR << QString();
     QTest::newRow("a dangling link in the file's place: nothing created")
-        << u"dangling link"_s << int(ReplaceOutcome::CannotOpen) << ENOENT;
+        << u"dangling link"_s << int(ReplaceOutcome::CannotOpen) << ENOENT << QString();
     QTest::newRow("another user's link in a shared folder")
-        << u"foreign link"_s << int(ReplaceOutcome::CannotOpen) << EACCES;
+        << u"foreign link"_s << int(ReplaceOutcome::CannotOpen) << EACCES << QString();
     QTest::newRow("another workstation keeps the record lock")
-        << u"record lock"_s << int(ReplaceOutcome::CannotOpen) << ETIMEDOUT;
+        << u"record lock"_s << int(ReplaceOutcome::CannotOpen) << ETIMEDOUT << QString();
     QTest::newRow("another workstation keeps the lock file")
-        << u"lock file"_s << int(ReplaceOutcome::CannotOpen) << ETIMEDOUT;
+        << u"lock file"_s << int(ReplaceOutcome::CannotOpen) << ETIMEDOUT << QString();
 }
 
 void TestArticleUpdate::writeFaultsLeaveTheFileAsItWas() {
     QFETCH(QString, fault);
     QFETCH(int, result);
     QFETCH(int, error);
+    QFETCH(QString, stateFolderWhy);
     SharedFolder folder;
     // Where the administrator cut the text short, the new text, shorter than the old, is still longer than
     // the size limit: refused before it goes over the old text, which a write from the file's start would
@@ -510,6 +558,11 @@ void TestArticleUpdate::writeFaultsLeaveTheFileAsItWas() {
         test::writeFile(path + u".lock/holder"_s, "pelbrook 1 another-workstation token\n");
     }
     const QStringList names = folder.names();
+    const QString stateFolder =
+        (fault == u"foreign state folder"_s ? foreignState.path() : m_state.path()) + u"/pelbrook"_s;
+    const QString reason = stateFolderWhy.isEmpty()
+                               ? systemError(error)
+                               : u"the state folder %1 cannot be used: %2"_s.arg(stateFolder, stateFolderWhy);
 
     const int exitCode = test::runInChild(
         [&] {
@@ -521,7 +574,7 @@ void TestArticleUpdate::writeFaultsLeaveTheFileAsItWas() {
                     .replace;
             if (outcome.replaced())
                 return 1;
-            return outcome.result == result && outcome.error == systemError(error) ? 0 : 2;
+            return outcome.result == result && outcome.error == reason ? 0 : 2;
         },
         limits);
     holder.closeWriteChannel();
@@ -564,7 +617,7 @@ void TestArticleUpdate::honoursTheSharesPermissions() {
 
     // The user nobody keeps the journal of an update in a state folder of its own.
     QTemporaryDir nobodyState;
-    ::chmod(native(nobodyState.path()).constData(), 0777);
+    QCOMPARE(::chown(native(nobodyState.path()).constData(), nobodyUid(), uid_t(-1)), 0);
     const int exitCode = test::runInChild(
         [&path, &nobodyState] {
             qputenv("XDG_STATE_HOME", native(nobodyState.path()));
@@ -587,7 +640,8 @@ void TestArticleUpdate::honoursTheSharesPermissions() {
 void TestArticleUpdate::writersUnderFireLoseNothing_data() {
     QTest::addColumn<QString>("fixture");
     QTest::newRow("a shared folder") << u"shared"_s;
-    // A colleague's file where the lock goes: everyone waits and is refused; nothing is lost.
+    // A colleague's file where the lock goes: everyone waits, the first to judge it left behind moves it
+    // aside, and then every record goes in; nothing is lost.
     QTest::newRow("a file planted in the lock's place") << u"planted"_s;
     // The writers (users, not the administrator) can make no lock there: the record lock alone.
     QTest::newRow("a folder users cannot write to") << u"read-only"_s;
@@ -605,22 +659,25 @@ void TestArticleUpdate::writersUnderFireLoseNothing() {
     QCOMPARE(::chmod(native(file).constData(), 0666), 0);
     if (fixture == u"planted"_s)
         test::writeFile(file + u".lock"_s, QByteArray());
-    const QStringList names = folder.names();
+    QStringList names = folder.names();
     QProcess updater;
     updater.start(kUpdater, {file});
     QVERIFY(updater.waitForStarted());
     const QString writing = test::runWriters(kWriter, file, writers, recordsEach, fixture == u"read-only"_s);
     updater.closeWriteChannel();
     QVERIFY(updater.waitForFinished(-1));
-    QCOMPARE(folder.names(), names);
     if (fixture == u"planted"_s) {
-        // Every writer was refused at its first record, after the wait, with the file as it was.
-        QVERIFY2(writing.startsWith(u"writer 0 failed: record 1: not appended (2: "_s), qPrintable(writing));
-        QCOMPARE(updater.readAllStandardError(),
-                 QByteArray("the last update, with no other writer, did not write\n"));
-        QCOMPARE(test::readBytes(file), start);
-        return;
+        // The colleague's file is beside the feedback file, as it was, under a name that says where it
+        // stood.
+        const QStringList aside =
+            QDir(folder.dir.path())
+                .entryList({u"feedback.txt.lock.left-??????"_s}, QDir::AllEntries | QDir::Hidden);
+        QCOMPARE(aside.size(), 1);
+        QVERIFY(QFileInfo(folder.path(aside.first())).isFile());
+        QCOMPARE(test::readBytes(folder.path(aside.first())), QByteArray());
+        names = QStringList{u"feedback.txt"_s, aside.first()};
     }
+    QCOMPARE(folder.names(), names);
     QCOMPARE(writing, QString());
     QCOMPARE(updater.readAllStandardError(), QByteArray());
     QCOMPARE(updater.exitCode(), 0);
@@ -630,7 +687,9 @@ void TestArticleUpdate::writersUnderFireLoseNothing() {
           counts->changed, counts->refused);
 
     int updates = 0;
-    QCOMPARE(test::checkRecords(test::readBytes(file), writers, recordsEach, &updates), QString());
+    const QByteArray bytes = test::readBytes(file);
+    QVERIFY(bytes.startsWith(start));
+    QCOMPARE(test::checkRecords(bytes.mid(start.size()), writers, recordsEach, &updates), QString());
     QCOMPARE(updates, counts->written);
     QVERIFY(updates >= 1);
 }
@@ -646,7 +705,8 @@ void TestArticleUpdate::killedAtAnyWriteLeavesTheOldOrTheNewText_data() {
 }
 
 // The administrator's copy of the program is killed on entering each write, cut, sync and rename of an
-// update in turn, until one runs through; after each kill the program starts again (which puts right
+// update in turn (renameat puts the journal's old text in place), until one runs through; after each kill
+// the program starts again (which puts right
 // what the killed update left), and the article is then either its old text or its new text, whole, with
 // nothing left beside it. The administrator is told exactly when an earlier text was put back.
 void TestArticleUpdate::killedAtAnyWriteLeavesTheOldOrTheNewText() {
@@ -661,7 +721,8 @@ void TestArticleUpdate::killedAtAnyWriteLeavesTheOldOrTheNewText() {
     const QString state = m_state.filePath(u"pelbrook"_s);
     const QStringList names = hardLinked ? QStringList{kName, u"second name.txt"_s} : QStringList{kName};
     int putBack = 0;
-    for (const QString& syscall : {u"pwrite64"_s, u"fdatasync"_s, u"ftruncate"_s, u"rename"_s}) {
+    for (const QString& syscall :
+         {u"pwrite64"_s, u"fdatasync"_s, u"ftruncate"_s, u"renameat"_s, u"rename"_s}) {
         for (int nth = 1;; ++nth) {
             QVERIFY2(nth < 20, "the update never ran through");
             QFile::remove(second);
@@ -708,10 +769,12 @@ void TestArticleUpdate::theNextUpdatePutsBackWhatAKilledOneLeft() {
     QVERIFY(left != kArticle && left != updaterText(body));
 
     const UpdateOutcome outcome = update(path, loaded);
-    QVERIFY(outcome.replace.restored);
+    QCOMPARE(outcome.replace.interrupted.size(), 1);
+    QCOMPARE(outcome.replace.interrupted.first().outcome, InterruptedUpdate::PutBack);
+    QCOMPARE(outcome.replace.interrupted.first().file, path);
     QCOMPARE(outcome.replace.result, ReplaceOutcome::Replaced);
     QCOMPARE(test::readBytes(path), kUpdated);
-    QVERIFY(!update(path, *outcome.reread).replace.restored);
+    QVERIFY(update(path, *outcome.reread).replace.interrupted.isEmpty());
     QCOMPARE(folder.names(), (QStringList{kName, u"second name.txt"_s}));
 }
 
@@ -758,6 +821,221 @@ void TestArticleUpdate::renamesFilesWithTheLongestNames() {
     QCOMPARE(test::readBytes(path), kUpdated);
     QVERIFY(statOf(path).st_ino != before);
     QCOMPARE(folder.names(), QStringList{QFile::decodeName(name)});
+}
+
+void TestArticleUpdate::saysWhatBecameOfInterruptedUpdates_data() {
+    QTest::addColumn<QList<InterruptedUpdate>>("updates");
+    QTest::addColumn<QString>("shownAs");
+    QTest::addColumn<QString>("message");
+    const QString file = u"/mnt/i/news/ printer queue moves .txt"_s;
+    const QString kept = u"/home/ann/.local/state/pelbrook/5f2c-4711.undo.kept"_s;
+    QTest::newRow("its earlier text put back")
+        << QList<InterruptedUpdate>{{file, InterruptedUpdate::PutBack, {}}} << QString()
+        << u"An update of /mnt/i/news/ printer queue moves .txt was interrupted - its earlier text has been "
+           u"put "
+           "back"_s;
+    QTest::newRow("changed by someone else since")
+        << QList<InterruptedUpdate>{{file, InterruptedUpdate::ChangedSince, kept}} << QString()
+        << u"An update of /mnt/i/news/ printer queue moves .txt was interrupted - the article was changed by "
+           "someone else since, and was left as it is"_s;
+    QTest::newRow("not put right")
+        << QList<InterruptedUpdate>{{file, InterruptedUpdate::NotPutRight, kept}} << QString()
+        << u"An update of /mnt/i/news/ printer queue moves .txt was interrupted and could not be put right - "
+           "its earlier text is saved in /home/ann/.local/state/pelbrook/5f2c-4711.undo.kept"_s;
+    QTest::newRow("a journal too damaged to name its file")
+        << QList<InterruptedUpdate>{{QString(), InterruptedUpdate::NotPutRight, kept}} << QString()
+        << u"An update was interrupted and could not be put right - its earlier text is saved in "
+           "/home/ann/.local/state/pelbrook/5f2c-4711.undo.kept"_s;
+    QTest::newRow("two, one line each")
+        << QList<InterruptedUpdate>{{file, InterruptedUpdate::PutBack, {}},
+                                    {u"/mnt/i/news/faq/q1.txt"_s, InterruptedUpdate::ChangedSince, kept}}
+        << QString()
+        << u"An update of /mnt/i/news/ printer queue moves .txt was interrupted - its earlier text has been "
+           u"put "
+           "back\nAn update of /mnt/i/news/faq/q1.txt was interrupted - the article was changed by someone "
+           "else "
+           "since, and was left as it is"_s;
+    QTest::newRow("in the window's own name for the file")
+        << QList<InterruptedUpdate>{{file, InterruptedUpdate::PutBack, {}}} << u"NEWS1.TXT"_s
+        << u"An update of NEWS1.TXT was interrupted - its earlier text has been put back"_s;
+}
+
+void TestArticleUpdate::saysWhatBecameOfInterruptedUpdates() {
+    QFETCH(QList<InterruptedUpdate>, updates);
+    QFETCH(QString, shownAs);
+    QFETCH(QString, message);
+    QCOMPARE(interruptedUpdatesMessage(updates, shownAs), message);
+}
+
+void TestArticleUpdate::refusalsNameTheStateFolder_data() {
+    QTest::addColumn<QString>("stateFolder");
+    QTest::addColumn<QString>("why");
+    QTest::newRow("a state home every user may write into") << u"open"_s << u"another user may replace it"_s;
+    QTest::newRow("another user's folder") << u"foreign"_s << u"it belongs to another user"_s;
+    QTest::newRow("a link in its place") << u"link"_s << systemError(ELOOP);
+    QTest::newRow("a file in its place") << u"file"_s << systemError(ENOTDIR);
+}
+
+// Where the administrator's state folder cannot keep the update's journal, nothing is written, and the
+// refusal names that folder and why, not only the system's error.
+void TestArticleUpdate::refusalsNameTheStateFolder() {
+    QFETCH(QString, stateFolder);
+    QFETCH(QString, why);
+    SharedFolder folder;
+    const QString path = test::writeFile(folder.path(kName), kArticle);
+    QTemporaryDir stateHome;
+    const QString state = stateHome.filePath(u"pelbrook"_s);
+    if (stateFolder == u"open"_s) {
+        QVERIFY(QDir().mkdir(state));
+        QCOMPARE(::chmod(native(stateHome.path()).constData(), 0777), 0);
+    } else if (stateFolder == u"foreign"_s) {
+        QVERIFY(QDir().mkdir(state));
+        QCOMPARE(::chown(native(state).constData(), nobodyUid(), uid_t(-1)), 0);
+    } else if (stateFolder == u"link"_s) {
+        QVERIFY(QDir().mkdir(stateHome.filePath(u"elsewhere"_s)));
+        QVERIFY(QFile::link(stateHome.filePath(u"elsewhere"_s), state));
+    } else {
+        test::writeFile(state, "not a folder\n");
+    }
+    const StateHome home(native(stateHome.path()));
+    const UpdateOutcome outcome = update(path, load(path));
+    QCOMPARE(outcome.replace.result, ReplaceOutcome::WriteFailed);
+    QCOMPARE(outcome.replace.error, u"the state folder %1 cannot be used: %2"_s.arg(state, why));
+    QCOMPARE(test::readBytes(path), kArticle);
+    QCOMPARE(folder.names(), QStringList{kName});
+}
+
+// The state folder is full: the journal's note cannot be written. Without it, a rename killed part-way
+// would leave its temporary copy beside the article for good, since nothing names it; so the update does
+// not go ahead, and says that the state folder is why.
+void TestArticleUpdate::writesNothingWithoutItsJournalNote() {
+    if (QStandardPaths::findExecutable(u"strace"_s).isEmpty())
+        QSKIP("strace is not installed (scripts/deps.sh strace)");
+    SharedFolder folder;
+    const QString path = test::writeFile(folder.path(kName), kArticle);
+    // The note is the update's first write; should the update go on, it is killed at its rename.
+    const UpdaterRun run =
+        runUpdaterWithFaults({u"--once"_s, path, u"The servers stop at 07:30.\r\n"_s},
+                             {u"pwrite64:error=ENOSPC:when=1"_s, u"rename:signal=SIGKILL:when=1"_s});
+    QVERIFY(!run.finished);
+    QCOMPARE(run.output, u"the state folder %1 cannot be used: %2\n"_s
+                             .arg(m_state.filePath(u"pelbrook"_s), systemError(ENOSPC))
+                             .toUtf8());
+    QVERIFY(runUpdater({u"--recover"_s}).finished);
+    QCOMPARE(test::readBytes(path), kArticle);
+    QCOMPARE(folder.names(), QStringList{kName});
+    QCOMPARE(entriesOf(m_state.filePath(u"pelbrook"_s)), QStringList());
+}
+
+void TestArticleUpdate::writeFaultsInTheArticleLeaveItAsItWas_data() {
+    QTest::addColumn<bool>("hardLinked"); // in place; else renamed over
+    QTest::addColumn<QByteArray>("body");
+    QTest::addColumn<QString>("fault");
+    QTest::addColumn<int>("error");
+    const QByteArray longer =
+        "Network outage moved \r\nThe servers stop at 07:30, not 08:00, on Saturday.\r\n";
+    const QByteArray shorter = "Cancelled.\r\n";
+    // The update's writes: its note, the journal's old text (in place), then the file's own.
+    QTest::newRow("in place: the growth past the old end, on a full disk")
+        << true << longer << u"pwrite64:error=ENOSPC:when=3"_s << ENOSPC;
+    QTest::newRow("in place: the write over the old text")
+        << true << longer << u"pwrite64:error=EIO:when=4"_s << EIO;
+    QTest::newRow("in place: the write of a shorter text over the old one")
+        << true << shorter << u"pwrite64:error=EIO:when=3"_s << EIO;
+    QTest::newRow("in place: the cut of a shorter text")
+        << true << shorter << u"ftruncate:error=EIO:when=1"_s << EIO;
+    // Its syncs: the journal's old text and its folder, the growth, the whole.
+    QTest::newRow("in place: the last sync, as a share reports a lost connection")
+        << true << longer << u"fdatasync:error=EIO:when=4"_s << EIO;
+    QTest::newRow("renamed over: the new copy, on a full disk")
+        << false << longer << u"pwrite64:error=ENOSPC:when=2"_s << ENOSPC;
+    QTest::newRow("renamed over: the new copy's sync")
+        << false << longer << u"fdatasync:error=EIO:when=1"_s << EIO;
+    QTest::newRow("renamed over: the rename") << false << longer << u"rename:error=EIO:when=1"_s << EIO;
+}
+
+// One write, cut, sync or rename of the article fails as a full disk or a lost share fails it: the update
+// says so with the system's text, the article holds its old text, and nothing is left beside it or in the
+// journal.
+void TestArticleUpdate::writeFaultsInTheArticleLeaveItAsItWas() {
+    QFETCH(bool, hardLinked);
+    QFETCH(QByteArray, body);
+    QFETCH(QString, fault);
+    QFETCH(int, error);
+    if (QStandardPaths::findExecutable(u"strace"_s).isEmpty())
+        QSKIP("strace is not installed (scripts/deps.sh strace)");
+    SharedFolder folder;
+    const QString path = test::writeFile(folder.path(kName), kArticle);
+    if (hardLinked)
+        QCOMPARE(::link(native(path).constData(), native(folder.path(u"second name.txt"_s)).constData()), 0);
+    const QStringList names = folder.names();
+    const UpdaterRun run = runUpdaterWithFaults({u"--once"_s, path, QString::fromLatin1(body)}, {fault});
+    QVERIFY(!run.finished);
+    QCOMPARE(run.output, systemError(error).toUtf8() + '\n');
+    QCOMPARE(test::readBytes(path), kArticle);
+    QCOMPARE(folder.names(), names);
+    QCOMPARE(entriesOf(m_state.filePath(u"pelbrook"_s)), QStringList());
+}
+
+void TestArticleUpdate::aStalledUpdateWritesNothingOverWhatCameMeanwhile_data() {
+    QTest::addColumn<bool>("hardLinked");
+    QTest::addColumn<QString>("body");
+    QTest::addColumn<QString>("stall"); // where the update stalls, as the shim takes it
+    const QString longer = u"Comments on the new printers, answered one by one\r\n"_s;
+    // Its first sync is the new copy's, or the journal's of the old text: after the read, before the step
+    // that makes the new text the file's.
+    QTest::newRow("a plain file: renamed over") << false << longer << u"PBK_TEST_STOP_AT_SYNC=1"_s;
+    QTest::newRow("a hard-linked file: written in place") << true << longer << u"PBK_TEST_STOP_AT_SYNC=1"_s;
+    // Its third write is the new text's over the old one (after its note and the journal's old text),
+    // just after it looked that it still held the file: the look before the cut finds what came meanwhile,
+    // and the old text goes back over the update's own range.
+    QTest::newRow("a hard-linked file, a shorter text: stalled as it writes over the old text")
+        << true << u"Answered.\r\n"_s << u"PBK_TEST_STOP_AT_WRITE=3"_s;
+}
+
+// On a file system without record locks, the administrator's machine stalls in the middle of an update,
+// after it read the file and before its new text is the file's, for longer than a lock may stand
+// unchanged: writers take the lock over and append their records. When the update goes on, it finds its
+// lock taken over and the file longer than it read it, and writes nothing: every record stays.
+void TestArticleUpdate::aStalledUpdateWritesNothingOverWhatCameMeanwhile() {
+    QFETCH(bool, hardLinked);
+    QFETCH(QString, body);
+    QFETCH(QString, stall);
+    constexpr int writers = 4;
+    constexpr int recordsEach = 20;
+    SharedFolder folder;
+    const QByteArray start =
+        "Comments on the new printers\r\nThe toner runs out on the second floor every week, "
+        "and the queue there stops until someone restarts it.\r\n";
+    const QString file = test::writeFile(folder.path(u"feedback.txt"_s), start);
+    QCOMPARE(::chmod(native(file).constData(), 0666), 0);
+    if (hardLinked)
+        QCOMPARE(::link(native(file).constData(), native(folder.path(u"feedback copy.txt"_s)).constData()),
+                 0);
+    const QStringList names = folder.names();
+    QProcessEnvironment noRecordLocks = QProcessEnvironment::systemEnvironment();
+    noRecordLocks.insert(u"LD_PRELOAD"_s, kFaultShim);
+    noRecordLocks.insert(u"PBK_TEST_NO_RECORD_LOCKS"_s, u"1"_s);
+    QProcessEnvironment stalling = noRecordLocks;
+    stalling.insert(stall.section(u'=', 0, 0), stall.section(u'=', 1));
+    QProcess updater;
+    updater.setProcessEnvironment(stalling);
+    updater.start(kUpdater, {u"--once"_s, file, body});
+    QVERIFY(updater.waitForStarted());
+    const auto goOn = qScopeGuard([&] { ::kill(pid_t(updater.processId()), SIGCONT); });
+    QTRY_VERIFY(isStopped(updater.processId()));
+
+    // Each writer's first record waits for the lock to stand unchanged for the stale time.
+    QCOMPARE(test::runWriters(kWriter, file, writers, recordsEach, false, noRecordLocks), QString());
+    QCOMPARE(::kill(pid_t(updater.processId()), SIGCONT), 0);
+    QVERIFY(updater.waitForFinished(-1));
+    QCOMPARE(updater.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(updater.exitCode(), 1);
+    const QByteArray bytes = test::readBytes(file);
+    QVERIFY(bytes.startsWith(start));
+    QCOMPARE(test::checkRecords(bytes.mid(start.size()), writers, recordsEach), QString());
+    QCOMPARE(folder.names(), names);
+    QCOMPARE(entriesOf(m_state.filePath(u"pelbrook"_s)), QStringList());
 }
 
 QTEST_GUILESS_MAIN(TestArticleUpdate)

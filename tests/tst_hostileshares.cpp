@@ -572,31 +572,38 @@ void TestHostileShares::copeWith(HostileShare& f, const QStringList& lines, cons
     // Nothing that was only read has changed on the share.
     QCOMPARE(listTree(f.root), f.before);
 
-    // What stands where the lock goes is no lock as writers make it (a folder holding only its note): the
-    // append waits on it like a held lock, refuses, keeps the comment, and leaves it alone.
+    // What stands where the lock goes is no lock as writers make it (a folder holding only its note). A
+    // folder with other things in it is waited on like a held lock: the append refuses, keeps the comment,
+    // and leaves it alone. Anything else there (a file, a pipe, a link) is judged as a lock left behind:
+    // unchanged for the stale period, it is moved aside beside the feedback file as it is (never opened
+    // nor followed), where this user may rename in that folder, and the append goes on.
     f.dialogs.messages.clear();
     feedback->controls().Text1->setPlainText(kComment);
     feedback->controls().Command1->click();
-    QCOMPARE(f.dialogs.messages, QStringList{u"Sorry - can't open the feedback file"_s});
-    QCOMPARE(feedback->controls().Text1->toPlainText(), kComment);
-    QCOMPARE(listTree(f.root), f.before);
+    Listing after = listTree(f.root);
+    const QByteArray comments = f.hostile[FeedbackLock].left(f.hostile[FeedbackLock].lastIndexOf('/'));
+    if (f.entry != Entry::Directory && ::access(comments.constData(), W_OK | X_OK) == 0) {
+        const QByteArray lock = f.hostile[FeedbackLock].mid(f.root.size());
+        QByteArrayList moved;
+        for (auto it = after.keyBegin(); it != after.keyEnd(); ++it) {
+            if (it->startsWith(lock + ".left-") && !f.before.contains(*it))
+                moved.append(*it);
+        }
+        QCOMPARE(moved.size(), 1);
+        QCOMPARE(after.value(moved.first()), f.before.value(lock));
+        f.before.remove(lock);
+        f.before.insert(moved.first(), after.value(moved.first()));
+    }
 
-    // Once it is gone, a comment goes into a feedback file that can take it (a deleted one is made anew),
-    // and nowhere else.
+    // A comment goes into a feedback file that can take it (a deleted one is made anew), and nowhere else.
     if (!readable) {
+        QCOMPARE(f.dialogs.messages, QStringList{u"Sorry - can't open the feedback file"_s});
+        QCOMPARE(feedback->controls().Text1->toPlainText(), kComment);
+        QCOMPARE(after, f.before);
         f.director.closeAll();
         return;
     }
-    const QString lock = QFile::decodeName(f.hostile[FeedbackLock]);
-    if (QFileInfo(lock).isDir() && !QFileInfo(lock).isSymLink())
-        QVERIFY(QDir(lock).removeRecursively());
-    else
-        QCOMPARE(::unlink(f.hostile[FeedbackLock].constData()), 0);
-    f.before = listTree(f.root);
-    f.dialogs.messages.clear();
-    feedback->controls().Command1->click();
     QCOMPARE(f.dialogs.messages, QStringList{u"Your feedback has been recorded"_s});
-    Listing after = listTree(f.root);
     {
         const QByteArray old = stillReadable ? f.content : QByteArray();
         QByteArray record = kRecordUtf8;

@@ -214,6 +214,8 @@ private slots:
     void readOnlyFeedbackDirectory_data();
     void readOnlyFeedbackDirectory();
     void reportsFileSystemsWithoutRecordLocks();
+    void reportsWhatStandsInTheLocksPlace_data();
+    void reportsWhatStandsInTheLocksPlace();
     void namesTheMountOptionsThatMatter_data();
     void namesTheMountOptionsThatMatter();
 };
@@ -415,12 +417,99 @@ void TestSiteCheck::readOnlyFeedbackDirectory() {
     QCOMPARE(treeOf(site.path()), before);
 }
 
+// Every file system this machine can mount keeps POSIX record locks (the kernel has no NFS, cifs or 9p
+// client here, whose mounts can refuse them with ENOLCK), so a preloaded shim answers every record lock
+// as such a mount does. The check warns for the feedback file and for the articles an administrator
+// updates, and says what is left without them.
 void TestSiteCheck::reportsFileSystemsWithoutRecordLocks() {
-    // Every file system this machine can mount keeps POSIX record locks: the local ones and FUSE (whose
-    // locks the kernel keeps when the file system has none). The kernel has no NFS, cifs or 9p client
-    // here, whose mounts can refuse them (ENOLCK without a lock daemon).
-    QSKIP("no file system that refuses record locks can be mounted here (no NFS, cifs or 9p client in "
-          "this kernel; local and FUSE file systems always take them)");
+    LocalSite site;
+    Installation installation;
+    installation.writeConfiguration(site.configuration());
+    const QStringList before = treeOf(site.path());
+    const Outcome outcome =
+        installation.check(false, {u"PBKADMIN=yes"_s, u"LD_PRELOAD="_s + QStringLiteral(PBK_FAULT_SHIM),
+                                   u"PBK_TEST_NO_RECORD_LOCKS=1"_s});
+    QCOMPARE(outcome.exitCode, 0);
+    const QMap<QString, Reported> findings = findingsOf(outcome.json);
+    const QString without = u"record locks are not supported here: only the lock directory keeps writers "
+                            "apart, and an update whose workstation stalls for 3 seconds or more at the "
+                            "moment it writes may still overwrite %1 written meanwhile"_s;
+    QCOMPARE(findings.value(u"FEEDBACK record lock"_s).status, u"warning"_s);
+    QCOMPARE(findings.value(u"FEEDBACK record lock"_s).detail, without.arg(u"comments"_s));
+    for (const QString& key : {u"HELPDESK"_s, u"NOTICEDIR"_s, u"FAQDIR"_s}) {
+        QCOMPARE(findings.value(key + u" record lock"_s).status, u"warning"_s);
+        QCOMPARE(findings.value(key + u" record lock"_s).detail, without.arg(u"another update"_s));
+    }
+    // The lock directory still works.
+    QCOMPARE(findings.value(u"FEEDBACK lock directory"_s).status, u"ok"_s);
+    QCOMPARE(treeOf(site.path()), before);
+
+    // Without the shim, the same site takes them.
+    const QMap<QString, Reported> plain = findingsOf(installation.check(false, {u"PBKADMIN=yes"_s}).json);
+    for (const QString& key : {u"FEEDBACK"_s, u"HELPDESK"_s, u"NOTICEDIR"_s, u"FAQDIR"_s})
+        QCOMPARE(plain.value(key + u" record lock"_s).detail, u"taken and let go"_s);
+}
+
+void TestSiteCheck::reportsWhatStandsInTheLocksPlace_data() {
+    QTest::addColumn<QString>("planted");
+    QTest::addColumn<QString>("check");
+    QTest::addColumn<QString>("detail"); // %1: the comments folder
+    QTest::newRow("a file where the lock goes") << u"file"_s << u"lock directory"_s
+                                                << u"a regular file stands at %1/feedback.txt.lock, where "
+                                                   u"the lock goes: each comment waits for it, and "
+                                                   "moves it aside once it stood unchanged for 3 seconds"_s;
+    QTest::newRow("a named pipe where the lock goes")
+        << u"pipe"_s << u"lock directory"_s
+        << u"a named pipe stands at %1/feedback.txt.lock, where the lock goes: each comment waits for it, "
+           u"and "
+           "moves it aside once it stood unchanged for 3 seconds"_s;
+    QTest::newRow("a link where the lock goes")
+        << u"link"_s << u"lock directory"_s
+        << u"a symbolic link stands at %1/feedback.txt.lock, where the lock goes: each comment waits for it, "
+           "and moves it aside once it stood unchanged for 3 seconds"_s;
+    QTest::newRow("what writers moved aside")
+        << u"moved"_s << u"left in the lock's place"_s
+        << u"moved aside by writers, since it stood where the lock goes: %1/feedback.txt.lock.left-3f9a0c "
+           "(regular file), %1/feedback.txt.lock.left-77e01b (named pipe)"_s;
+    QTest::newRow("a sticky folder")
+        << u"sticky"_s << u"sticky folder"_s
+        << u"%1 is sticky: a lock made by one user's writer stays there, left free, since no other user's "
+           u"may "
+           "remove it, and each comment takes it over; what another user leaves in the lock's place cannot "
+           "be "
+           "moved aside, and holds every comment up until its owner removes it"_s;
+}
+
+// The check says what stands where the feedback file's lock goes, what writers moved aside from there,
+// and what a sticky folder costs; it moves nothing itself.
+void TestSiteCheck::reportsWhatStandsInTheLocksPlace() {
+    QFETCH(QString, planted);
+    QFETCH(QString, check);
+    QFETCH(QString, detail);
+    LocalSite site;
+    const QString comments = site.path(u"Network News/Comments"_s);
+    const QString lock = comments + u"/feedback.txt.lock"_s;
+    if (planted == u"file"_s) {
+        test::writeFile(lock, "draft\r\n");
+    } else if (planted == u"pipe"_s) {
+        QCOMPARE(::mkfifo(QFile::encodeName(lock).constData(), 0666), 0);
+    } else if (planted == u"link"_s) {
+        QVERIFY(QFile::link(site.path(u"motd"_s), lock));
+    } else if (planted == u"moved"_s) {
+        test::writeFile(lock + u".left-3f9a0c"_s, "draft\r\n");
+        QCOMPARE(::mkfifo(QFile::encodeName(lock + u".left-77e01b"_s).constData(), 0666), 0);
+    } else {
+        QCOMPARE(::chmod(QFile::encodeName(comments).constData(), 01777), 0);
+    }
+    Installation installation;
+    installation.writeConfiguration(site.configuration());
+    const QStringList before = treeOf(site.path());
+    const Outcome outcome = installation.check();
+    QCOMPARE(outcome.exitCode, 0);
+    const Reported finding = findingsOf(outcome.json).value(u"FEEDBACK "_s + check);
+    QCOMPARE(finding.status, u"warning"_s);
+    QCOMPARE(finding.detail, detail.arg(comments));
+    QCOMPARE(treeOf(site.path()), before);
 }
 
 void TestSiteCheck::namesTheMountOptionsThatMatter_data() {

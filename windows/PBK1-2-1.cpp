@@ -138,8 +138,8 @@ void Form4::update() {
         updateArticle(target, withCrLf(m_ui.Text1->document()->toRawText()), m_state.UserFullName,
                       m_services.clock.now(), m_encoding, m_loaded);
     busy.release();
-    if (outcome.replace.restored)
-        m_services.dialogs.message(this, interruptedUpdatesMessage({m_file}));
+    if (!outcome.replace.interrupted.isEmpty())
+        m_services.dialogs.message(this, interruptedUpdatesMessage(outcome.replace.interrupted, m_file));
     if (!outcome.replace.replaced() || !outcome.reread) {
         m_services.dialogs.message(this, updateFailure(outcome));
         return;

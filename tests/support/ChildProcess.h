@@ -1,9 +1,10 @@
 #pragma once
 
 // Runs a piece of a test in a forked child, for what the test process itself cannot be: a user without
-// root's power over permission bits, or a process whose files may grow only so far (a write that fails
-// part-way, as on a full disk). Use runInChild() from GUI-less tests: the child runs QtCore file code
-// only. Also: starting a test program that is killed at a chosen write (startKilledAt()).
+// root's power over permission bits (nobody, or a second user), or a process whose files may grow only so
+// far (a write that fails part-way, as on a full disk). Use runInChild() from GUI-less tests: the child
+// runs QtCore file code only. Also: starting a test program that is killed at a chosen write
+// (startKilledAt()), or whose chosen calls fail (startWithFaults()).
 
 #include <QDir>
 #include <QFileInfo>
@@ -35,10 +36,25 @@ inline void dropToNobody() {
         ::_exit(255);
 }
 
+// A second local user besides nobody, for a colleague at another desk: a user and group number that no
+// account has, which only root can become.
+constexpr uid_t kColleague = 4242;
+
+// Drops to the user and group number uid (only when the test runs as root), without the root user's
+// groups.
+inline void dropToUser(uid_t uid) {
+    if (::geteuid() != 0)
+        return;
+    if (::setgroups(0, nullptr) != 0 || ::setgid(gid_t(uid)) != 0 || ::setuid(uid) != 0)
+        ::_exit(255);
+}
+
 struct ChildLimits {
     // Run as the unprivileged user "nobody" (only when the test runs as root); the fixture must be
     // reachable by that user (chmod the temporary directory).
     bool asNobody = false;
+    // Run as this user and group number instead (only when the test runs as root); -1: not.
+    long long asUser = -1;
     // The largest file the child may write, in bytes; a write beyond it fails with EFBIG. -1: no limit.
     long long fileSizeLimit = -1;
 };
@@ -57,6 +73,8 @@ inline int runInChild(const std::function<int()>& body, ChildLimits limits = {})
         }
         if (limits.asNobody)
             dropToNobody();
+        if (limits.asUser >= 0)
+            dropToUser(uid_t(limits.asUser));
         ::_exit(body());
     }
     int status = 0;
@@ -70,22 +88,42 @@ inline void runAsNobody(QProcess& process) {
     process.setChildProcessModifier(dropToNobody);
 }
 
-// Starts program with arguments under strace, which kills it (SIGKILL) on entering its nth call of
-// syscall, before the call does anything: a process killed at one chosen write. The test checks that strace
-// is installed (QStandardPaths::findExecutable) and skips without it.
-inline void startKilledAt(QProcess& process, const QString& program, const QStringList& arguments,
-                          const QString& syscall, int nth) {
+// The process will run as the user and group number uid when started.
+inline void runAsUser(QProcess& process, uid_t uid) {
+    process.setChildProcessModifier([uid] { dropToUser(uid); });
+}
+
+// Starts program with arguments under strace with faults injected, each "SYSCALL:WHAT:when=N" as strace's
+// -e inject= takes it ("pwrite64:error=ENOSPC:when=2" fails the second pwrite64 with ENOSPC before it does
+// anything; "rename:signal=SIGKILL:when=1" kills the process on entering its first rename). Only the
+// main thread is traced. The test checks that strace is installed (QStandardPaths::findExecutable) and
+// skips without it.
+inline void startWithFaults(QProcess& process, const QString& program, const QStringList& arguments,
+                            const QStringList& faults) {
     using namespace Qt::StringLiterals;
     // The leak checker of a sanitizer build cannot work under a tracer, and would fail the run.
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    QProcessEnvironment environment = process.processEnvironment().isEmpty()
+                                          ? QProcessEnvironment::systemEnvironment()
+                                          : process.processEnvironment();
     const QString sanitizer = environment.value(u"ASAN_OPTIONS"_s);
     environment.insert(u"ASAN_OPTIONS"_s,
                        sanitizer + (sanitizer.isEmpty() ? u""_s : u":"_s) + u"detect_leaks=0"_s);
     process.setProcessEnvironment(environment);
-    process.start(QStandardPaths::findExecutable(u"strace"_s),
-                  QStringList{u"-qq"_s, u"-o"_s, u"/dev/null"_s, u"-e"_s, u"trace="_s + syscall, u"-e"_s,
-                              u"inject=%1:signal=SIGKILL:when=%2"_s.arg(syscall).arg(nth), program} +
-                      arguments);
+    QStringList traced;
+    for (const QString& fault : faults)
+        traced.append(fault.section(u':', 0, 0));
+    QStringList options{u"-qq"_s, u"-o"_s, u"/dev/null"_s, u"-e"_s, u"trace="_s + traced.join(u',')};
+    for (const QString& fault : faults)
+        options << u"-e"_s << u"inject="_s + fault;
+    process.start(QStandardPaths::findExecutable(u"strace"_s), options + QStringList{program} + arguments);
+}
+
+// Starts program with arguments under strace, which kills it (SIGKILL) on entering its nth call of
+// syscall, before the call does anything: a process killed at one chosen write.
+inline void startKilledAt(QProcess& process, const QString& program, const QStringList& arguments,
+                          const QString& syscall, int nth) {
+    using namespace Qt::StringLiterals;
+    startWithFaults(process, program, arguments, {u"%1:signal=SIGKILL:when=%2"_s.arg(syscall).arg(nth)});
 }
 
 // True when the running process pid has the file at path open.

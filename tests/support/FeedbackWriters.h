@@ -154,15 +154,17 @@ inline std::optional<UpdaterCounts> updaterCounts(const QByteArray& output) {
 
 // Runs that many writers at once, each appending recordsEach records to file, and waits for them all; the
 // empty text when every one recorded all of its records, else which one did not.
-// As nobody, they run as that user (see ChildProcess.h).
+// As nobody, they run as that user (see ChildProcess.h); with an environment given, in that one.
 inline QString runWriters(const QString& program, const QString& file, int writers, int recordsEach,
-                          bool asNobody = false) {
+                          bool asNobody = false, const QProcessEnvironment& environment = {}) {
     using namespace Qt::StringLiterals;
     std::vector<std::unique_ptr<QProcess>> processes;
     for (int id = 0; id < writers; ++id) {
         processes.push_back(std::make_unique<QProcess>());
         if (asNobody)
             runAsNobody(*processes.back());
+        if (!environment.isEmpty())
+            processes.back()->setProcessEnvironment(environment);
         processes.back()->start(program, {file, QString::number(id), QString::number(recordsEach)});
     }
     QString failed;
