@@ -44,7 +44,8 @@ int main(int argc, char* argv[]) {
     const pbk::Environment environment = pbk::Environment::current();
     pbk::SingleInstance instance(pbk::SingleInstance::defaultLockPath(environment));
     pbk::Startup startup(state, services, director);
-    // The mount table changes rarely: read once, for the network paths among the settings.
+    // The mount table changes rarely: read once, for the network paths among the settings. It is read
+    // here, before any window is placed, since it is local (/proc); pbk.ini is read on a file worker.
     std::unique_ptr<pbk::Form1> mainWindow =
         startup.run(instance, pbk::programDirectory(), environment, pbk::MountTable::current());
     if (!mainWindow)

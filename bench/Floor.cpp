@@ -233,3 +233,66 @@ qsizetype countTextFiles(const QString& directory) {
 }
 
 } // namespace pbk::bench
+
+namespace pbk::bench {
+
+namespace {
+
+// The whole file; nullopt when it cannot be read.
+std::optional<QByteArray> readWhole(const QString& file) {
+    const int fd = ::open(QFile::encodeName(file).constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return std::nullopt;
+    QByteArray bytes;
+    char buffer[65536];
+    ssize_t got = 0;
+    while ((got = ::read(fd, buffer, sizeof buffer)) > 0)
+        bytes.append(buffer, got);
+    ::close(fd);
+    if (got < 0)
+        return std::nullopt;
+    return bytes;
+}
+
+// The lines of CR LF (or CR) text, without their ends.
+QStringList crLines(const QByteArray& bytes) {
+    QStringList lines;
+    qsizetype start = 0;
+    while (start < bytes.size()) {
+        qsizetype end = bytes.indexOf('\r', start);
+        if (end < 0)
+            end = bytes.size();
+        lines.append(QString::fromUtf8(bytes.mid(start, end - start)));
+        start = end + 1;
+        if (start < bytes.size() && bytes.at(start) == '\n')
+            ++start;
+    }
+    return lines;
+}
+
+} // namespace
+
+std::optional<QStringList> textFloor(const QString& file) {
+    const std::optional<QByteArray> bytes = readWhole(file);
+    if (!bytes)
+        return std::nullopt;
+    return crLines(*bytes);
+}
+
+std::optional<QStringList> newsFloor(const QString& file) {
+    std::optional<QStringList> lines = textFloor(file);
+    if (lines)
+        lines->removeIf([](const QString& line) { return line.startsWith(u"Type NEWS at"_s); });
+    return lines;
+}
+
+bool appendFloor(const QString& file, const QByteArray& record) {
+    const int fd =
+        ::open(QFile::encodeName(file).constData(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
+    if (fd < 0)
+        return false;
+    const bool written = ::write(fd, record.constData(), std::size_t(record.size())) == record.size();
+    return ::close(fd) == 0 && written;
+}
+
+} // namespace pbk::bench

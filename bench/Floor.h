@@ -36,4 +36,13 @@ QStringList titleScan(const QStringList& rows, const QString& text);
 // The ordinary ".txt" files of the directory, as the lists take them: one stat each, after the listing.
 qsizetype countTextFiles(const QString& directory);
 
+// The lines of a text file (CR LF or CR ends), and the lines of a Today's News file as its window shows
+// them below the heading (without the lines that start "Type NEWS at"): the file read whole with plain
+// reads. Nullopt when it cannot be read.
+std::optional<QStringList> textFloor(const QString& file);
+std::optional<QStringList> newsFloor(const QString& file);
+
+// Appends the record to the file as one write: open, write, close; false when any failed.
+bool appendFloor(const QString& file, const QByteArray& record);
+
 } // namespace pbk::bench

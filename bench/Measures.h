@@ -39,6 +39,8 @@ struct Side {
     // What the user would see: the rows of a list in order, or the sorted names of the files a search kept.
     std::function<QStringList()> result = [] { return QStringList(); };
     std::function<void()> finish = [] {};
+    // How the window answered in the last run (a window side only); unset for one that measures none.
+    std::function<Response()> response;
     // For a side that is a program of its own: its command line on a share; it is counted under strace as it
     // is. An in-process side is counted by running the benchmark as a child that does only that side.
     std::function<QStringList(const Share&)> command;
@@ -52,6 +54,8 @@ struct Path {
     qsizetype files = 0; // the files it lists
     Side pelbrook;
     Side other;
+    // What the table of the windows' answers says of this path.
+    QString responseNote = {};
 };
 
 // The articles within the period of the opening that lists only a few.

@@ -16,6 +16,11 @@ struct Share {
     QString empty;
     QString program;
     qsizetype files = 0; // in each of notices and questions
+    // Beside them: a Today's News file and an article of `files` lines each, and a feedback file holding
+    // `files` records.
+    QString news;
+    QString article;
+    QString feedback;
 };
 
 // Where everything lies below root; nothing is written.

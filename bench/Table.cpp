@@ -73,4 +73,78 @@ QString tableText(const QList<Row>& rows) {
     return text;
 }
 
+namespace {
+
+// The median and the largest of one figure over the runs, skipping the runs where it does not apply.
+struct Spread {
+    double median = -1;
+    double max = -1;
+};
+
+Spread spreadOf(const QList<Response>& responses, double Response::*figure) {
+    Timing timing;
+    for (const Response& response : responses) {
+        if (response.*figure >= 0)
+            timing.ms.append(response.*figure);
+    }
+    if (timing.ms.isEmpty())
+        return {};
+    return {timing.median(), *std::max_element(timing.ms.begin(), timing.ms.end())};
+}
+
+QString spreadText(const Spread& spread) {
+    return spread.max < 0 ? u"-"_s : durationText(spread.median) + u" / "_s + durationText(spread.max);
+}
+
+QString goalText(const QString& what, bool met) {
+    return what + (met ? u": met"_s : u": **not met**"_s);
+}
+
+} // namespace
+
+QString beforeKey(const Row& row) {
+    return row.path + u'\t' + QString::number(row.files);
+}
+
+QString responseTableText(const QList<Row>& rows, const QHash<QString, double>& beforeMs) {
+    QString text = u"| path | files | runs | longest block of the windows' thread, median / max | on screen, "
+                   u"median / max | first screenful, median / max | whole, median | before, median "
+                   u"| against the goals | note |\n"
+                   u"|---|---:|---:|---:|---:|---:|---:|---:|---|---|\n"_s;
+    for (const Row& row : rows) {
+        if (row.responses.isEmpty())
+            continue;
+        const Spread block = spreadOf(row.responses, &Response::blockMs);
+        const Spread onScreen = spreadOf(row.responses, &Response::onScreenMs);
+        const Spread screenful = spreadOf(row.responses, &Response::screenfulMs);
+        QStringList goals;
+        if (block.max >= 0)
+            goals.append(goalText(u"block at most "_s + durationText(kLongestBlockGoalMs),
+                                  block.max <= kLongestBlockGoalMs));
+        if (onScreen.max >= 0)
+            goals.append(goalText(u"on screen within "_s + durationText(kOnScreenGoalMs),
+                                  onScreen.max <= kOnScreenGoalMs));
+        const double whole = row.pelbrook.median();
+        const auto before = beforeMs.constFind(beforeKey(row));
+        QString beforeText = u"-"_s;
+        if (before != beforeMs.constEnd() && *before > 0 && !row.pelbrook.ms.isEmpty()) {
+            beforeText = durationText(*before);
+            goals.append(goalText(u"whole "_s + QString::number(whole / *before, 'f', 2) + u"x of before"_s,
+                                  whole / *before <= kWholeAgainstBeforeGoal));
+        }
+        const QStringList cells = {row.path,
+                                   countText(row.files),
+                                   QString::number(row.responses.size()),
+                                   spreadText(block),
+                                   spreadText(onScreen),
+                                   spreadText(screenful),
+                                   row.pelbrook.ms.isEmpty() ? u"-"_s : durationText(whole),
+                                   beforeText,
+                                   goals.join(u"; "_s),
+                                   row.responseNote};
+        text += u"| "_s + cells.join(u" | "_s) + u" |\n"_s;
+    }
+    return text;
+}
+
 } // namespace pbk::bench

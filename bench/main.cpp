@@ -4,14 +4,18 @@
 //
 // Usage: pbk_bench [--sizes 1000,10000,100000] [--reps 5] [--budget SECONDS] [--count-up-to FILES]
 //                  [--memory-at FILES] [--work DIRECTORY] [--paths KEY,...] [--share FOLDER]
-//                  [--share-files FILES,...]
-// The keys of --paths: article-list, all-articles, faq-open, full-text-rare, full-text-none,
-// full-text-lower, title-search, startup.
+//                  [--share-files FILES,...] [--save-times FILE] [--before FILE]
+// The keys of --paths: article-list, all-articles, recent-opening, faq-open, full-text-rare,
+// full-text-none, full-text-lower, title-search, todays-news, article-text, submit, startup.
+// --save-times writes each path's median time to a file that --before reads in a later run, which then
+// sets each path's whole time beside the one it took in that run.
 // The benchmark runs itself as a child to count one side under strace or to measure memory:
 //        pbk_bench --child count PATH pelbrook|floor ROOT FILES measure|prepare
 //        pbk_bench --child memory article|faq pelbrook|floor ROOT FILES
 //        pbk_bench --child share opening|all|none|PERIOD pelbrook|floor|eager DIRECTORY [SCREENFUL]
-//                  (prints the rows listed, the milliseconds to the first paint and the rows on show)
+//                  (prints the rows listed, the milliseconds until the list shows its count and first
+//                  titles, the rows on show, and how the window answered: block, on screen, first
+//                  screenful)
 
 #include "bench/Corpus.h"
 #include "bench/Floor.h"
@@ -54,6 +58,9 @@ struct Options {
     QList<qsizetype> shareSizes = {1000, 10000};
     // A path slower than this is not run again under strace.
     double countLimitMs = 5000;
+    // Where to write each path's median time, and where to read those of an earlier run.
+    QString saveTimes;
+    QString before;
 };
 
 void say(const QString& text) {
@@ -65,7 +72,7 @@ void say(const QString& text) {
     say(problem);
     say(u"Usage: pbk_bench [--sizes 1000,10000,100000] [--reps 5] [--budget SECONDS] "
         u"[--count-up-to FILES] [--memory-at FILES] [--work DIRECTORY] [--paths KEY,...] [--share FOLDER] "
-        u"[--share-files FILES,...]"_s);
+        u"[--share-files FILES,...] [--save-times FILE] [--before FILE]"_s);
     std::exit(2);
 }
 
@@ -103,6 +110,10 @@ Options parseOptions(const QStringList& arguments) {
                 if (!ok || options.shareSizes.last() < 1)
                     usage(u"--share-files takes file counts such as 1000,10000"_s);
             }
+        } else if (name == u"--save-times") {
+            options.saveTimes = value;
+        } else if (name == u"--before") {
+            options.before = value;
         } else if (name == u"--paths") {
             options.paths = value.split(u',');
             for (const QString& key : options.paths) {
@@ -121,6 +132,7 @@ Options parseOptions(const QStringList& arguments) {
 struct Outcome {
     double ms = 0;
     QStringList result;
+    std::optional<Response> response;
 };
 
 Outcome runSide(Side& side) {
@@ -128,8 +140,10 @@ Outcome runSide(Side& side) {
     QElapsedTimer timer;
     timer.start();
     side.run();
-    Outcome outcome{double(timer.nsecsElapsed()) / 1e6, {}};
+    Outcome outcome{double(timer.nsecsElapsed()) / 1e6, {}, {}};
     outcome.result = side.result();
+    if (side.response)
+        outcome.response = side.response();
     side.finish();
     return outcome;
 }
@@ -251,7 +265,10 @@ int shareChild(const QStringList& arguments) {
         screenful = windows.articleScreenful();
         if (!windows.problem().isEmpty())
             return 1;
-        std::printf("%lld %.3f %lld\n", static_cast<long long>(rows), ms, static_cast<long long>(screenful));
+        const Response answered = windows.response();
+        std::printf("%lld %.3f %lld %.3f %.3f %.3f\n", static_cast<long long>(rows), ms,
+                    static_cast<long long>(screenful), answered.blockMs, answered.onScreenMs,
+                    answered.screenfulMs);
         return 0;
     }
     const QDateTime since =
@@ -268,6 +285,33 @@ int shareChild(const QStringList& arguments) {
 }
 
 // ---- the run ----
+
+// Each row's median time, one "path TAB files TAB milliseconds" line each, for a later run's --before.
+void saveTimes(const QString& file, const QList<Row>& rows) {
+    QFile out(file);
+    if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+        say(u"cannot write "_s + file);
+        return;
+    }
+    for (const Row& row : rows) {
+        if (!row.pelbrook.ms.isEmpty())
+            out.write(
+                (beforeKey(row) + u'\t' + QString::number(row.pelbrook.median(), 'f', 3) + u'\n').toUtf8());
+    }
+}
+
+QHash<QString, double> beforeTimes(const QString& file) {
+    QHash<QString, double> times;
+    QFile in(file);
+    if (file.isEmpty() || !in.open(QIODevice::ReadOnly))
+        return times;
+    for (const QByteArray& line : in.readAll().split('\n')) {
+        const qsizetype tab = line.lastIndexOf('\t');
+        if (tab > 0)
+            times.insert(QString::fromUtf8(line.left(tab)), line.mid(tab + 1).toDouble());
+    }
+    return times;
+}
 
 QString callsText(const FileCalls& calls) {
     const auto n = [](double value) { return QString::number(value, 'f', value < 10 ? 2 : 1); };
@@ -371,6 +415,7 @@ struct Listed {
     qsizetype rows = 0;
     double ms = 0;
     qsizetype screenful = 0;
+    Response response;
 };
 
 // Lists the articles of a directory through the share in a child of its own, as a workstation opening
@@ -383,11 +428,14 @@ std::optional<Listed> listThroughShare(const QString& mode, const QString& side,
     if (!output)
         return std::nullopt;
     const QList<QByteArray> words = output->trimmed().split(' ');
-    return Listed{words.value(0).toLongLong(), words.value(1).toDouble(), words.value(2).toLongLong()};
+    Listed listed{words.value(0).toLongLong(), words.value(1).toDouble(), words.value(2).toLongLong(), {}};
+    if (words.size() >= 6)
+        listed.response = {words[3].toDouble(), words[4].toDouble(), words[5].toDouble(), listed.ms};
+    return listed;
 }
 
 void Bench::addGrowth() {
-    const QString caption = u"article list opening (every file in period), to its first paint"_s;
+    const QString caption = u"article list opening (every file in period), to the list shown"_s;
     QMap<qsizetype, const Row*> bySize;
     for (const Row& row : m_rows) {
         if (row.path == caption && !row.pelbrook.ms.isEmpty() && !row.other.ms.isEmpty())
@@ -462,7 +510,7 @@ double totalOf(const QMap<QString, double>& perFile) {
 
 void Bench::measureShare(const QString& folder, qsizetype files) {
     const TestShare share = testShareIn(folder);
-    const QString captionStart = u"through the SMB share (Samba, smbnetfs), to the first paint"_s;
+    const QString captionStart = u"through the SMB share (Samba, smbnetfs), to the list shown"_s;
     if (!share.unavailable.isEmpty()) {
         Row row;
         row.path = u"article lists "_s + captionStart;
@@ -540,6 +588,8 @@ void Bench::measureShare(const QString& folder, qsizetype files) {
                 pelbrook.first.rows));
         } else {
             row.pelbrook.ms = {pelbrook.first.ms, pelbrook.again.ms};
+            row.responses = {pelbrook.first.response, pelbrook.again.response};
+            row.responseNote = u"the runs: the first opening, then the next with the client's caches warm"_s;
             row.pelbrookText = timesText(pelbrook);
             row.pelbrookCalls = requestText(pelbrook);
         }
@@ -565,7 +615,7 @@ void Bench::measureShare(const QString& folder, qsizetype files) {
                                                      mode.mode, empty, files, 0);
             if (every.ok && row.pelbrook.ms.size() == 2)
                 notes.append(u"reading every title (the list before): %1, %2 requests per article; Pelbrook "
-                             u"first paint %3x of it"_s.arg(
+                             u"list shown in %3x of its time"_s.arg(
                                  timesText(every), QString::number(totalOf(every.firstRequests), 'f', 2),
                                  QString::number(pelbrook.first.ms / every.first.ms, 'f', 2)));
         }
@@ -590,6 +640,7 @@ void Bench::measurePaths(Context& context, const Share& share) {
         row.path = path.caption;
         row.files = path.files;
         row.peer = path.peer;
+        row.responseNote = path.responseNote;
         const Previous previous = m_previous.value(key);
         const double growth = double(share.files) / double(std::max<qsizetype>(1, previous.files));
         if (previous.files > 0 && previous.minMs * growth > m_options.budgetMs) {
@@ -612,6 +663,8 @@ void Bench::measurePaths(Context& context, const Share& share) {
         if (pelbrook.ms > m_options.budgetMs / 5) {
             row.pelbrook.ms.append(pelbrook.ms);
             row.other.ms.append(other.ms);
+            if (pelbrook.response)
+                row.responses.append(*pelbrook.response);
         }
         if (pelbrook.result != other.result) {
             m_faithful = false;
@@ -628,8 +681,11 @@ void Bench::measurePaths(Context& context, const Share& share) {
             const bool otherFirst = rep % 2 == 1;
             const Outcome first = runSide(otherFirst ? entry.path.other : entry.path.pelbrook);
             const Outcome second = runSide(otherFirst ? entry.path.pelbrook : entry.path.other);
-            row.pelbrook.ms.append(otherFirst ? second.ms : first.ms);
+            const Outcome& pelbrook = otherFirst ? second : first;
+            row.pelbrook.ms.append(pelbrook.ms);
             row.other.ms.append(otherFirst ? first.ms : second.ms);
+            if (pelbrook.response)
+                row.responses.append(*pelbrook.response);
             entry.spent += first.ms + second.ms;
         }
     }
@@ -769,8 +825,20 @@ int main(int argc, char* argv[]) {
                u"\"first\" is the first opening of the directory, \"again\" the next one with the client's "
                u"caches "
                u"warm, and the times are those two openings.\n"_s;
+    out << u"\nHow the windows answered meanwhile:\n\n"_s
+        << responseTableText(bench.rows(), beforeTimes(options.before));
+    out << u"\nFrom the click (the start-up: from the start of its load step), over the timed runs: the "
+           u"longest "
+           u"the windows' thread went without answering, less the period of the 10 ms timer that probes it "
+           u"(the start-up's once its main window was shown); the first expose of the window; the first "
+           u"paint at which rows filled the list, or the text stood in its box; and the whole, until the "
+           u"window showed its work done (the count label's final text and the titles on show, the text, "
+           u"the message after a Submit) and was painted so, the time of the table above. Before: the whole "
+           u"in the run that --before names, met when within %1x of it.\n"_s.arg(kWholeAgainstBeforeGoal);
     out << u"Whole run: %1.\n"_s.arg(durationText(double(whole.elapsed())));
     out.flush();
+    if (!options.saveTimes.isEmpty())
+        saveTimes(options.saveTimes, bench.rows());
     if (!bench.faithful()) {
         say(u"Pelbrook and a floor did not do the same work, or a run failed: see the notes."_s);
         return 1;

@@ -46,10 +46,11 @@ QString interruptedUpdatesMessage(const QList<InterruptedUpdate>& updates, const
 
 UpdateOutcome updateArticle(const NativePath& path, const QString& displayText, const QString& fullName,
                             const QDateTime& now, TextEncoding encoding,
-                            const std::optional<FileIdentity>& loaded, std::chrono::milliseconds wait) {
+                            const std::optional<FileIdentity>& loaded, std::chrono::milliseconds wait,
+                            AbandonPoint* point) {
     UpdateOutcome outcome;
     outcome.replace =
-        replaceTextFile(path, rewrittenArticle(displayText, fullName, now), encoding, loaded, wait);
+        replaceTextFile(path, rewrittenArticle(displayText, fullName, now), encoding, loaded, wait, point);
     if (outcome.replace.replaced())
         outcome.reread = readTextFile(path);
     return outcome;

@@ -35,10 +35,11 @@ struct UpdateOutcome {
 
 // Rewrites the article with the edited text and an update stamp, in the encoding it was read in, unless
 // it changed since it was read (loaded: its identity then, nullopt when there was no file): see
-// replaceTextFile(). Then reads it back.
+// replaceTextFile(), which takes the point just before it writes. Then reads it back.
 UpdateOutcome updateArticle(const NativePath& path, const QString& displayText, const QString& fullName,
                             const QDateTime& now, TextEncoding encoding,
                             const std::optional<FileIdentity>& loaded,
-                            std::chrono::milliseconds wait = SharedLock::kDefaultWait);
+                            std::chrono::milliseconds wait = SharedLock::kDefaultWait,
+                            AbandonPoint* point = nullptr);
 
 } // namespace pbk

@@ -21,9 +21,9 @@ QString feedbackRecord(const QDateTime& recordedAt, const QString& userFullName,
 }
 
 AppendOutcome recordFeedback(const QString& feedbackFile, const QDateTime& recordedAt,
-                             const QString& userFullName, const QString& comment) {
+                             const QString& userFullName, const QString& comment, AbandonPoint* point) {
     return appendText(NativePath::fromConfigured(feedbackFile),
-                      feedbackRecord(recordedAt, userFullName, comment));
+                      feedbackRecord(recordedAt, userFullName, comment), SharedLock::kDefaultWait, point);
 }
 
 } // namespace pbk

@@ -17,9 +17,11 @@ namespace pbk {
 // as CR LF.
 QString feedbackRecord(const QDateTime& recordedAt, const QString& userFullName, const QString& comment);
 
-// Appends the record to the feedback file (created when missing) in one piece; see appendText(). Unless it
-// was appended, nothing of the record is left in the file.
+// Appends the record to the feedback file (created when missing) in one piece; see appendText(), which
+// takes the point just before the first byte. Unless it was appended, nothing of the record is left in the
+// file. The file's configured path is looked up here too, since on a share that look-up may hang as well.
 AppendOutcome recordFeedback(const QString& feedbackFile, const QDateTime& recordedAt,
-                             const QString& userFullName, const QString& comment);
+                             const QString& userFullName, const QString& comment,
+                             AbandonPoint* point = nullptr);
 
 } // namespace pbk

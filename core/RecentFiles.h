@@ -9,6 +9,12 @@ namespace pbk {
 // by date alone) is below the day window, so a window of 1 means today only; future dates always count.
 bool isWithinDays(const QDate& date, double dayWindow, const QDate& today);
 
+// The first moment a file may have been modified and be recent by that rule: the start of the oldest day
+// the window takes (00:00, or the day's first moment where it has no midnight), in milliseconds since the
+// epoch, worked out once for a whole directory; the least qint64 when every file time is recent, the
+// greatest when none is.
+qint64 recentSince(double dayWindow, const QDate& today);
+
 // The number of article files (".txt") in the directory that are recent by their modification date;
 // 0 when the directory cannot be listed. A file that vanishes before its date is read is not counted.
 int CountRecentFiles(const QString& directory, double dayWindow, const QDate& today);

@@ -73,9 +73,18 @@ AppendOutcome failure(AppendOutcome::Result result, int error) {
     return outcome;
 }
 
+AppendOutcome abandoned() {
+    AppendOutcome outcome;
+    outcome.result = AppendOutcome::Abandoned;
+    return outcome;
+}
+
 } // namespace
 
-AppendOutcome appendText(const NativePath& path, QStringView text, std::chrono::milliseconds wait) {
+AppendOutcome appendText(const NativePath& path, QStringView text, std::chrono::milliseconds wait,
+                         AbandonPoint* point) {
+    if (point && point->isAbandoned())
+        return abandoned();
     const LockedFile locked = openLocked(path, LockedOpen::Append, wait);
     if (!locked.isOpen())
         return failure(AppendOutcome::CannotOpen, locked.error);
@@ -93,6 +102,8 @@ AppendOutcome appendText(const NativePath& path, QStringView text, std::chrono::
     // A record starts on a line of its own, whatever a writer before left.
     const QByteArray bytes = (endsPartWay(fd, before, locked.readable) ? QByteArray("\r\n") : QByteArray()) +
                              encodeText(text, encoding);
+    if (point && !point->startWriting())
+        return abandoned();
     // A network drive may report a full disk or a lost connection only when the data is synced, and an
     // unlock flushes it: sync while the record can still be taken back.
     int error = 0;

@@ -16,6 +16,7 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
+#include <type_traits>
 #include <unistd.h>
 
 using namespace Qt::StringLiterals;
@@ -27,6 +28,17 @@ namespace {
 bool endsWithTxt(const char* name) {
     const std::size_t length = std::strlen(name);
     return length >= 4 && strncasecmp(name + length - 4, ".txt", 4) == 0;
+}
+
+// A name that is not UTF-8 (a client with a legacy code page wrote it) does not come back as the same
+// bytes from its text, so every file operation would name another file: it is passed over rather than
+// listed as an article that opens nothing. A name of ASCII bytes always comes back.
+bool comesBackFromItsText(const char* name) {
+    for (const char* c = name; *c; ++c) {
+        if (static_cast<unsigned char>(*c) >= 0x80)
+            return QFile::encodeName(QFile::decodeName(name)) == name;
+    }
+    return true;
 }
 
 } // namespace
@@ -68,7 +80,8 @@ int openRegularAt(int directory, const QByteArray& name, int* error, struct stat
 
 // The ordinary, visible ".txt" files of the open directory, in the order it yields them, each with its
 // status when wanted (one fstatat each) and otherwise only when the entry's type must be asked, until
-// visit returns false. Faults, when given, receives what cut the listing short.
+// visit returns false. Faults, when given, receives what cut the listing short. A visitor that takes the
+// name's bytes (const char*) gets them without a text made of them.
 template <typename Visit>
 void visitTextFiles(DIR* dir, bool withStatus, Visit visit, ListingFaults* faults = nullptr) {
     ::rewinddir(dir);
@@ -95,12 +108,14 @@ void visitTextFiles(DIR* dir, bool withStatus, Visit visit, ListingFaults* fault
         }
         if (!regular)
             continue;
-        // A name that is not UTF-8 (a client with a legacy code page wrote it) does not come back as the
-        // same bytes from its text, so every file operation would name another file: it is passed over
-        // rather than listed as an article that opens nothing.
-        QString name = QFile::decodeName(entry->d_name);
-        if (QFile::encodeName(name) == entry->d_name && !visit(std::move(name), st))
-            break;
+        if constexpr (std::is_invocable_v<Visit, const char*, const struct stat&>) {
+            if (comesBackFromItsText(entry->d_name) && !visit(static_cast<const char*>(entry->d_name), st))
+                break;
+        } else {
+            QString name = QFile::decodeName(entry->d_name);
+            if (QFile::encodeName(name) == entry->d_name && !visit(std::move(name), st))
+                break;
+        }
     }
 }
 
@@ -165,6 +180,18 @@ bool Directory::visitDatedTextFiles(const std::function<bool(DatedFile&&)>& take
         },
         faults);
     return true;
+}
+
+std::optional<qsizetype> Directory::countTextFilesSince(qint64 sinceMs) const {
+    if (!m_dir)
+        return std::nullopt;
+    qsizetype count = 0;
+    visitTextFiles(m_dir, true, [&count, sinceMs](const char*, const struct stat& st) {
+        if (LocalTimes::msecs(st.st_mtim) >= sinceMs)
+            ++count;
+        return true;
+    });
+    return count;
 }
 
 int Directory::openRegularForReading(const QString& name, int* error, struct stat* status) const {

@@ -67,6 +67,9 @@ public:
     // open.
     bool visitDatedTextFiles(const std::function<bool(DatedFile&&)>& take,
                              ListingFaults* faults = nullptr) const;
+    // How many of those files were last modified at or after `sinceMs` (milliseconds since the epoch, a
+    // file's time taken as LocalTimes::msecs() takes it): one status call each, and no name is kept.
+    std::optional<qsizetype> countTextFilesSince(qint64 sinceMs) const;
 
     // Opens the entry `name` as openRegularForReading() opens a path; a name that is not one entry of
     // this directory (see NativePath::entry) does not open (ENOENT).

@@ -239,7 +239,10 @@ ReplaceOutcome writeText(const NativePath& path, int fd, const struct stat& st, 
 } // namespace
 
 ReplaceOutcome replaceTextFile(const NativePath& path, QStringView text, TextEncoding encoding,
-                               const std::optional<FileIdentity>& expected, std::chrono::milliseconds wait) {
+                               const std::optional<FileIdentity>& expected, std::chrono::milliseconds wait,
+                               AbandonPoint* point) {
+    if (point && point->isAbandoned())
+        return replaceOutcome(ReplaceOutcome::Abandoned);
     // The journal's note is written before the lock is taken and goes after it is let go, so that an
     // update cut off anywhere in between is found and put right; without it, nothing is written.
     UpdateJournal journal(path);
@@ -268,6 +271,8 @@ ReplaceOutcome replaceTextFile(const NativePath& path, QStringView text, TextEnc
     } else if (old.size() != qint64(st.st_size) ||
                (expected ? !sameContent(identityOf(old), *expected) : !old.isEmpty())) {
         outcome = replaceOutcome(ReplaceOutcome::Changed);
+    } else if (point && !point->startWriting()) {
+        outcome = replaceOutcome(ReplaceOutcome::Abandoned);
     } else {
         outcome = writeText(path, fd, st, old, encodeText(text, encoding), locked.created, journal,
                             Held{locked.hold, fd});

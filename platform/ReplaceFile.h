@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/AbandonPoint.h"
 #include "platform/FileIdentity.h"
 #include "platform/Paths.h"
 #include "platform/SharedLock.h"
@@ -21,6 +22,7 @@ struct ReplaceOutcome {
         CannotOpen,  // the file could not be opened or locked for writing (error tells why): nothing written
         WriteFailed, // the file did not take the new text (error tells why) and holds its old text
         Damaged,     // the write failed part-way and the old text could not be put back
+        Abandoned,   // the caller stopped waiting before the first byte (see AbandonPoint): nothing written
     };
     Result result = CannotOpen;
     // The system's text, for CannotOpen, WriteFailed and Damaged; for a refusal the state folder causes
@@ -57,8 +59,13 @@ struct ReplaceOutcome {
 // Before the first old byte is overwritten the old text is kept in the administrator's UpdateJournal, so that
 // a process killed part-way leaves it to be put back at the next start. Every hard link, the inode's owner,
 // mode, ACLs and attributes then see the new text.
+//
+// With a point, the writing (of the temporary file or of the old text into the journal) begins only once
+// the point is taken, after the file was found unchanged; an earlier update's text is put back before that
+// all the same. One abandoned before it starts is not even waited for.
 ReplaceOutcome replaceTextFile(const NativePath& path, QStringView text, TextEncoding encoding,
                                const std::optional<FileIdentity>& expected,
-                               std::chrono::milliseconds wait = SharedLock::kDefaultWait);
+                               std::chrono::milliseconds wait = SharedLock::kDefaultWait,
+                               AbandonPoint* point = nullptr);
 
 } // namespace pbk

@@ -2,6 +2,7 @@
 
 #include <QMouseEvent>
 #include <QPainter>
+#include <QStyle>
 
 namespace pbk {
 
@@ -13,7 +14,21 @@ SSCommand::SSCommand(QWidget* parent)
 
 void SSCommand::setPicture(const QIcon& picture) {
     m_picture = picture;
+    m_rendered = {};
     update();
+}
+
+const SSCommand::Rendered& SSCommand::rendered(const QRect& within, QIcon::Mode mode) {
+    const qreal ratio = devicePixelRatioF();
+    if (m_rendered.within != within.size() || m_rendered.ratio != ratio || m_rendered.mode != mode) {
+        // As QIcon::paint() places it: the picture's own shape fitted into the area, centred there.
+        const QSize size = m_picture.actualSize(within.size(), mode);
+        m_rendered = {
+            m_picture.pixmap(size, ratio, mode),
+            QStyle::alignedRect(layoutDirection(), Qt::AlignCenter, size, QRect(QPoint(), within.size())),
+            within.size(), ratio, mode};
+    }
+    return m_rendered;
 }
 
 QSize SSCommand::sizeHint() const {
@@ -48,7 +63,10 @@ void SSCommand::paintEvent(QPaintEvent*) {
     painter.drawLine(r - 1, 1, r - 1, b - 1);
 
     const QRect inner = frame.adjusted(4, 4, -4, -4).translated(sunken ? 1 : 0, sunken ? 1 : 0);
-    m_picture.paint(&painter, inner, Qt::AlignCenter, isEnabled() ? QIcon::Normal : QIcon::Disabled);
+    if (!m_picture.isNull()) {
+        const Rendered& picture = rendered(inner, isEnabled() ? QIcon::Normal : QIcon::Disabled);
+        painter.drawPixmap(picture.place.translated(inner.topLeft()), picture.pixmap);
+    }
 
     if (hasFocus()) {
         // A solid ring in the style's focus colour just inside the bevel, three pixels wide: the style's

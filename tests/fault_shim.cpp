@@ -6,7 +6,9 @@
 // - every call on a path under the folder PBK_TEST_SLOW_UNDER, or on a descriptor or directory opened
 //   from there, first waits PBK_TEST_SLOW_US microseconds, and then for as long as the file named by
 //   PBK_TEST_FROZEN_WHILE exists (a server that has stopped answering; that file lies elsewhere), as a
-//   call into a frozen share waits. pbk_fault_shim_waiting() says how many calls wait on the freeze now;
+//   call into a frozen share waits. pbk_fault_shim_waiting() says how many calls wait on the freeze now.
+//   With PBK_TEST_FREEZE_AT_WRITE set, a write there (write, pwrite) first makes that file itself: a server
+//   that stops answering part-way through a write, once everything before it was answered;
 // - with PBK_TEST_NO_RECORD_LOCKS set, every record lock call fails with ENOLCK, as an NFS mount without its
 //   lock daemon answers;
 // - with PBK_TEST_STOP_AT_SYNC=N (or PBK_TEST_STOP_AT_WRITE=N) set, the process stops itself (SIGSTOP) on
@@ -84,6 +86,19 @@ void slowDown() {
             pause(2000);
         g_waiting.fetch_sub(1);
     }
+    errno = saved;
+}
+
+// Makes the freeze's flag file when PBK_TEST_FREEZE_AT_WRITE asks for it and fd is on the slow folder.
+void freezeAtWrite(int fd) {
+    const char* wanted = std::getenv("PBK_TEST_FREEZE_AT_WRITE");
+    const char* frozen = std::getenv("PBK_TEST_FROZEN_WHILE");
+    if (!wanted || !*wanted || !frozen || !*frozen || !isSlowDescriptor(fd))
+        return;
+    const int saved = errno;
+    const long made = ::syscall(SYS_openat, AT_FDCWD, frozen, O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
+    if (made >= 0)
+        ::syscall(SYS_close, made);
     errno = saved;
 }
 
@@ -283,7 +298,6 @@ int statx(int at, const char* path, int flags, unsigned int mask, struct statx* 
 PBK_SLOW_DESCRIPTOR_CALL(ssize_t, read, (int fd, void* b, size_t n), (fd, b, n))
 PBK_SLOW_DESCRIPTOR_CALL(ssize_t, pread, (int fd, void* b, size_t n, off_t o), (fd, b, n, o))
 PBK_SLOW_DESCRIPTOR_CALL(ssize_t, pread64, (int fd, void* b, size_t n, off64_t o), (fd, b, n, o))
-PBK_SLOW_DESCRIPTOR_CALL(ssize_t, write, (int fd, const void* b, size_t n), (fd, b, n))
 PBK_SLOW_DESCRIPTOR_CALL(int, fsync, (int fd), (fd))
 PBK_SLOW_DESCRIPTOR_CALL(int, ftruncate, (int fd, off_t l), (fd, l))
 PBK_SLOW_DESCRIPTOR_CALL(int, ftruncate64, (int fd, off64_t l), (fd, l))
@@ -302,9 +316,18 @@ int fdatasync(int fd) {
     return real(fd);
 }
 
+// The writes may raise the freeze themselves.
+ssize_t write(int fd, const void* bytes, size_t size) {
+    static const auto real = next<ssize_t (*)(int, const void*, size_t)>("write");
+    freezeAtWrite(fd);
+    slowDownDescriptor(fd);
+    return real(fd, bytes, size);
+}
+
 ssize_t pwrite(int fd, const void* bytes, size_t size, off_t offset) {
     static const auto real = next<ssize_t (*)(int, const void*, size_t, off_t)>("pwrite");
     stopAt("PBK_TEST_STOP_AT_WRITE", writes);
+    freezeAtWrite(fd);
     slowDownDescriptor(fd);
     return real(fd, bytes, size, offset);
 }

@@ -31,6 +31,37 @@ QString shownText(const Form4* window) {
     return test::shownText(window->controls().Text1);
 }
 
+const QByteArray kAdminStamp = "Updated by Ann Admin: 05-Mar-26 14:07\r\n";
+
+// While an update is pending: Update refused, the text kept as it is.
+bool showsAnUpdatePending(const Form4* window) {
+    return !window->controls().Command2->isEnabled() && window->controls().Text1->isReadOnly();
+}
+
+// Ready for another try: the default pointer, Update usable, the text editable.
+bool isReadyAgain(const Form4* window) {
+    return window->cursor().shape() == Qt::ArrowCursor && window->controls().Command2->isEnabled() &&
+           !window->controls().Text1->isReadOnly();
+}
+
+// A second name for the file, in the same folder: a hard link, which makes the update write in place.
+bool linkAgain(const QString& path, const QString& second) {
+    return ::link(QFile::encodeName(path).constData(), QFile::encodeName(second).constData()) == 0;
+}
+
+int articleTextWindows() {
+    int windows = 0;
+    for (QWidget* widget : QApplication::topLevelWidgets())
+        windows += qobject_cast<Form4*>(widget) ? 1 : 0;
+    return windows;
+}
+
+// Every name in the folder, hidden ones too: a temporary copy or a lock left behind shows here.
+QStringList namesIn(const QString& folder) {
+    return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                                  QDir::Name);
+}
+
 } // namespace
 
 Q_DECLARE_METATYPE(std::optional<bool>)
@@ -70,6 +101,9 @@ private slots:
     void updateSaysWhenItPutBackWhatAKilledOneLeft();
     void showsTheFirstPartOfALongerFileAndNeverWritesIt();
     void showsAnEndlessLineInPiecesAndNeverWritesIt();
+    void updateFrozenBeforeWritingChangesNothing();
+    void updateFrozenWhileWritingSaysSoThenTellsTheOutcome();
+    void closingWhileUpdatingStillTellsTheOutcome();
 
 private:
     // The window showing the file, once its text stands (a file of 16 MiB takes a while in a debug build).
@@ -379,12 +413,17 @@ void TestArticleTextWindow::updateStampsTheArticle() {
     const QByteArray stamp = "Updated by " + fullName.toUtf8() + ": 05-Mar-26 14:07\r\n";
     Form4* window = open(u"NEWS1.TXT"_s);
     window->controls().Command2->click();
-    QCOMPARE(m_fixture->dialogs.messages, QStringList{u"File NEWS1.TXT has been updated"_s});
+    // The update runs on a file worker: until its outcome comes back, the window shows it pending.
+    QVERIFY(showsAnUpdatePending(window));
+    QCOMPARE(window->cursor().shape(), Qt::WaitCursor);
+    QTRY_COMPARE(m_fixture->dialogs.messages, QStringList{u"File NEWS1.TXT has been updated"_s});
     QCOMPARE(m_fixture->dialogs.pointerWasBusy, QList<bool>{false});
+    QVERIFY(isReadyAgain(window));
     QCOMPARE(test::readBytes(path), kArticle + "\r\n" + stamp);
     QCOMPARE(shownText(window), path + u"\r\n"_s + QString::fromUtf8(kArticle + "\r\n" + stamp));
 
     window->controls().Command2->click();
+    QTRY_COMPARE(m_fixture->dialogs.messages.size(), 2);
     QCOMPARE(test::readBytes(path), kArticle + "\r\n" + stamp + "\r\n" + stamp);
 }
 
@@ -398,6 +437,7 @@ void TestArticleTextWindow::updateWritesTheEditedTextInTheFilesEncoding() {
     cursor.movePosition(QTextCursor::End);
     cursor.insertText(u"Added line\n"_s);
     window->controls().Command2->click();
+    QTRY_COMPARE(m_fixture->dialogs.messages, QStringList{u"File LEGACY.TXT has been updated"_s});
     QCOMPARE(
         test::readBytes(path),
         QByteArray(
@@ -466,11 +506,11 @@ void TestArticleTextWindow::updateAfterAFailedOpen() {
         test::writeFile(path, kArticle);
     window->controls().Command2->click();
     if (fileAppears) {
-        QCOMPARE(m_fixture->dialogs.messages, QStringList{u"Can't open the file LATE.TXT for update"_s});
+        QTRY_COMPARE(m_fixture->dialogs.messages, QStringList{u"Can't open the file LATE.TXT for update"_s});
         QCOMPARE(test::readBytes(path), kArticle);
         QCOMPARE(shownText(window), errorLine);
     } else {
-        QCOMPARE(m_fixture->dialogs.messages, QStringList{u"File LATE.TXT has been updated"_s});
+        QTRY_COMPARE(m_fixture->dialogs.messages, QStringList{u"File LATE.TXT has been updated"_s});
         QCOMPARE(test::readBytes(path), errorLine.toUtf8() + "\r\nUpdated by Not set: 05-Mar-26 14:07\r\n");
     }
 }
@@ -500,6 +540,7 @@ void TestArticleTextWindow::updateThatCannotWriteChangesNothing() {
     if (fault == u"gone"_s) {
         QVERIFY(QDir().rename(m_news, away));
         window->controls().Command2->click();
+        QTRY_COMPARE(m_fixture->dialogs.messages, QStringList{message});
     } else {
         rlimit limit{};
         QCOMPARE(::getrlimit(RLIMIT_FSIZE, &limit), 0);
@@ -512,6 +553,8 @@ void TestArticleTextWindow::updateThatCannotWriteChangesNothing() {
         limit.rlim_cur = rlim_t(kArticle.size());
         QCOMPARE(::setrlimit(RLIMIT_FSIZE, &limit), 0);
         window->controls().Command2->click();
+        // The limit holds until the update has ended.
+        QTRY_COMPARE(m_fixture->dialogs.messages, QStringList{message});
     }
     QCOMPARE(m_fixture->dialogs.messages, QStringList{message});
     QCOMPARE(m_fixture->dialogs.pointerWasBusy, QList<bool>{false});
@@ -539,7 +582,7 @@ void TestArticleTextWindow::updateOfAFileRemovedSinceItWasOpened() {
     const QString edited = shownText(window);
     QVERIFY(QFile::remove(path));
     window->controls().Command2->click();
-    QCOMPARE(
+    QTRY_COMPARE(
         m_fixture->dialogs.messages,
         QStringList{u"File "_s + named + u" has been removed since it was opened - nothing was written"_s});
     QCOMPARE(shownText(window), edited);
@@ -569,7 +612,7 @@ void TestArticleTextWindow::updateKeepsWhatOthersWroteSinceTheFileWasOpened() {
     file.close();
 
     window->controls().Command2->click();
-    QCOMPARE(
+    QTRY_COMPARE(
         m_fixture->dialogs.messages,
         QStringList{u"File "_s + named + u" has changed since it was opened - close it and open it again"_s});
     QCOMPARE(m_fixture->dialogs.pointerWasBusy, QList<bool>{false});
@@ -581,6 +624,7 @@ void TestArticleTextWindow::updateKeepsWhatOthersWroteSinceTheFileWasOpened() {
     QTRY_VERIFY(!m_fixture->director.articleText());
     window = show();
     window->controls().Command2->click();
+    QTRY_COMPARE(m_fixture->dialogs.messages.size(), 2);
     QCOMPARE(m_fixture->dialogs.messages.last(), u"File "_s + named + u" has been updated"_s);
     QCOMPARE(test::readBytes(path), kArticle + record + "\r\nUpdated by Not set: 05-Mar-26 14:07\r\n");
 }
@@ -592,9 +636,7 @@ void TestArticleTextWindow::updateSaysWhenItPutBackWhatAKilledOneLeft() {
         QSKIP("strace is not installed (scripts/deps.sh strace)");
     m_fixture->state.UserFullName = u"Ann Admin"_s;
     const QString path = joinPath(m_news, u"NEWS1.TXT"_s);
-    QCOMPARE(
-        ::link(QFile::encodeName(path).constData(), QFile::encodeName(m_news + u"/second.txt"_s).constData()),
-        0);
+    QVERIFY(linkAgain(path, m_news + u"/second.txt"_s));
     Form4* window = open(u"NEWS1.TXT"_s);
     QProcess updater;
     test::startKilledAt(updater, QStringLiteral(PBK_ARTICLE_UPDATER),
@@ -605,10 +647,123 @@ void TestArticleTextWindow::updateSaysWhenItPutBackWhatAKilledOneLeft() {
     QVERIFY(test::readBytes(path) != kArticle);
 
     window->controls().Command2->click();
-    QCOMPARE(m_fixture->dialogs.messages,
-             (QStringList{u"An update of NEWS1.TXT was interrupted - its earlier text has been put back"_s,
-                          u"File NEWS1.TXT has been updated"_s}));
+    QTRY_COMPARE(
+        m_fixture->dialogs.messages,
+        (QStringList{u"An update of NEWS1.TXT was interrupted - its earlier text has been put back"_s,
+                     u"File NEWS1.TXT has been updated"_s}));
     QCOMPARE(test::readBytes(path), kArticle + "\r\nUpdated by Ann Admin: 05-Mar-26 14:07\r\n");
+}
+
+// The share stops answering before the update begins to write, from the look-up of the article's folder
+// on: the administrator is told within the wait that the file cannot be opened for update, the edited
+// text stays in the box, and once the share answers again the abandoned update writes nothing.
+void TestArticleTextWindow::updateFrozenBeforeWritingChangesNothing() {
+    if (!test::FrozenShare::available())
+        QSKIP("the fault shim is not preloaded");
+    m_fixture->state.UserFullName = u"Ann Admin"_s;
+    Form4* window = open(u"NEWS1.TXT"_s);
+    window->setUpdateWait(std::chrono::milliseconds(300));
+    QTest::keyClicks(window->controls().Text1, u"my edit"_s);
+    const QString edited = shownText(window);
+    const QStringList names = namesIn(m_news);
+    test::TimerProbe probe;
+    test::FrozenShare frozen(m_news, m_fixture->path(u"share-frozen"_s));
+    frozen.freeze();
+
+    window->controls().Command2->click();
+    QVERIFY(showsAnUpdatePending(window));
+    QCOMPARE(window->cursor().shape(), Qt::WaitCursor);
+    QTRY_VERIFY(test::FrozenShare::waiting() >= 1);
+    const int ticks = probe.ticks();
+    QTRY_VERIFY(probe.ticks() > ticks + 5);
+    QTRY_COMPARE(m_fixture->dialogs.messages, QStringList{u"Can't open the file NEWS1.TXT for update"_s});
+    QCOMPARE(m_fixture->dialogs.pointerWasBusy, QList<bool>{false});
+    QVERIFY(isReadyAgain(window));
+    QCOMPARE(shownText(window), edited);
+    // Told while the call still hangs: the window did not wait for it.
+    QVERIFY(test::FrozenShare::waiting() >= 1);
+
+    frozen.thaw();
+    QTRY_VERIFY(fileWorkers().activeThreadCount() == 0);
+    QCoreApplication::processEvents();
+    QCOMPARE(m_fixture->dialogs.messages.size(), 1);
+    QCOMPARE(test::readBytes(m_news + u"/NEWS1.TXT"_s), kArticle);
+    QCOMPARE(namesIn(m_news), names);
+    QCOMPARE(shownText(window), edited);
+}
+
+// The share stops answering part-way through an update written in place (the article has a second hard
+// link): the file holds its old bytes meanwhile, the administrator is told the outcome is awaited and
+// cannot update again, and once the share answers the file holds the new text, said once.
+void TestArticleTextWindow::updateFrozenWhileWritingSaysSoThenTellsTheOutcome() {
+    if (!test::FrozenShare::available())
+        QSKIP("the fault shim is not preloaded");
+    m_fixture->state.UserFullName = u"Ann Admin"_s;
+    const QString path = joinPath(m_news, u"NEWS1.TXT"_s);
+    // The same bytes under a name the freeze does not reach, to look at them while it lasts.
+    const QString second = m_news + u"/second.txt"_s;
+    QVERIFY(linkAgain(path, second));
+    Form4* window = open(u"NEWS1.TXT"_s);
+    // Long enough for the worker to reach its first write, which then hangs.
+    window->setUpdateWait(std::chrono::seconds(2));
+    QTextCursor cursor(window->controls().Text1->document());
+    cursor.movePosition(QTextCursor::End);
+    cursor.insertText(u"Back at 10:00.\n"_s);
+    const QString edited = shownText(window);
+    test::TimerProbe probe;
+    test::FrozenShare frozen(path, m_fixture->path(u"share-frozen"_s));
+    frozen.freezeAtFirstWrite();
+
+    window->controls().Command2->click();
+    QTRY_COMPARE(test::FrozenShare::waiting(), 1);
+    const QString notAnswering =
+        u"File NEWS1.TXT is not answering - you will be told whether it has been updated"_s;
+    QTRY_COMPARE(m_fixture->dialogs.messages, QStringList{notAnswering});
+    QCOMPARE(m_fixture->dialogs.pointerWasBusy, QList<bool>{false});
+    QCOMPARE(window->cursor().shape(), Qt::ArrowCursor);
+    QVERIFY(showsAnUpdatePending(window));
+    QCOMPARE(shownText(window), edited);
+    QCOMPARE(test::readBytes(second), kArticle);
+    // Update again: no second update begins.
+    window->controls().Command2->click();
+    const int ticks = probe.ticks();
+    QTRY_VERIFY(probe.ticks() > ticks + 5);
+    QCOMPARE(test::FrozenShare::waiting(), 1);
+    QCOMPARE(m_fixture->dialogs.messages, QStringList{notAnswering});
+
+    frozen.thaw();
+    QTRY_COMPARE(m_fixture->dialogs.messages,
+                 (QStringList{notAnswering, u"File NEWS1.TXT has been updated"_s}));
+    const QByteArray updated = kArticle + "Back at 10:00.\r\n\r\n" + kAdminStamp;
+    QCOMPARE(test::readBytes(path), updated);
+    QCOMPARE(shownText(window), path + u"\r\n"_s + QString::fromLatin1(updated));
+    QVERIFY(isReadyAgain(window));
+    QCOMPARE(namesIn(m_news), (QStringList{u"NEWS1.TXT"_s, u"second.txt"_s}));
+}
+
+// Closed while its update is writing, the window goes from the screen; the outcome is still said once it
+// is known, and the window goes then.
+void TestArticleTextWindow::closingWhileUpdatingStillTellsTheOutcome() {
+    if (!test::FrozenShare::available())
+        QSKIP("the fault shim is not preloaded");
+    m_fixture->state.UserFullName = u"Ann Admin"_s;
+    const QString path = joinPath(m_news, u"NEWS1.TXT"_s);
+    QVERIFY(linkAgain(path, m_news + u"/second.txt"_s));
+    Form4* window = open(u"NEWS1.TXT"_s);
+    test::FrozenShare frozen(path, m_fixture->path(u"share-frozen"_s));
+    frozen.freezeAtFirstWrite();
+    window->controls().Command2->click();
+    QTRY_COMPARE(test::FrozenShare::waiting(), 1);
+
+    window->controls().Command1->click();
+    QTRY_VERIFY(!m_fixture->director.articleText());
+    QVERIFY(m_fixture->dialogs.messages.isEmpty());
+
+    frozen.thaw();
+    QTRY_COMPARE(m_fixture->dialogs.messages, QStringList{u"File NEWS1.TXT has been updated"_s});
+    QCOMPARE(m_fixture->dialogs.pointerWasBusy, QList<bool>{false});
+    QCOMPARE(test::readBytes(path), kArticle + "\r\n" + kAdminStamp);
+    QTRY_COMPARE(articleTextWindows(), 0);
 }
 
 QTEST_MAIN(TestArticleTextWindow)

@@ -9,6 +9,7 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QtConcurrentRun>
 
 #include <cerrno>
 #include <climits>
@@ -220,6 +221,9 @@ private slots:
     void renamesWhereAttributesCannotBeListed();
     void renamesFilesWithTheLongestNames_data();
     void renamesFilesWithTheLongestNames();
+    void abandonedUpdateLeavesTheFileAsItWas_data();
+    void abandonedUpdateLeavesTheFileAsItWas();
+    void updateBegunCannotBeAbandoned();
     void saysWhatBecameOfInterruptedUpdates_data();
     void saysWhatBecameOfInterruptedUpdates();
     void refusalsNameTheStateFolder_data();
@@ -821,6 +825,61 @@ void TestArticleUpdate::renamesFilesWithTheLongestNames() {
     QCOMPARE(test::readBytes(path), kUpdated);
     QVERIFY(statOf(path).st_ino != before);
     QCOMPARE(folder.names(), QStringList{QFile::decodeName(name)});
+}
+
+// The window stopped waiting before the update began to write: the article keeps its bytes, whichever
+// way it would have been written, and nothing is left beside it.
+void TestArticleUpdate::abandonedUpdateLeavesTheFileAsItWas_data() {
+    QTest::addColumn<bool>("secondLink");
+    QTest::addColumn<bool>("lockHeld");
+    QTest::newRow("renamed over, abandoned before it starts") << false << false;
+    QTest::newRow("written in place, abandoned before it starts") << true << false;
+    QTest::newRow("renamed over, abandoned while another writer holds the lock") << false << true;
+    QTest::newRow("written in place, abandoned while another writer holds the lock") << true << true;
+}
+
+void TestArticleUpdate::abandonedUpdateLeavesTheFileAsItWas() {
+    QFETCH(bool, secondLink);
+    QFETCH(bool, lockHeld);
+    SharedFolder folder;
+    const QString path = test::writeFile(folder.path(kName), kArticle);
+    if (secondLink)
+        QCOMPARE(::link(native(path).constData(), native(folder.path(u"second.txt"_s)).constData()), 0);
+    const QStringList names = folder.names();
+    const TextDocument loaded = load(path);
+    auto point = std::make_shared<AbandonPoint>();
+    auto other = lockHeld ? std::make_unique<SharedLock>(NativePath(path)) : nullptr;
+    QVERIFY(!other || other->isHeld());
+    if (!lockHeld)
+        QVERIFY(point->abandon());
+    QFuture<UpdateOutcome> update = QtConcurrent::run([path, loaded, point] {
+        return updateArticle(NativePath(path), articleDisplayText(path, loaded.lines), u"Ann Admin"_s, kNow,
+                             loaded.encoding, loaded.identity, SharedLock::kDefaultWait, point.get());
+    });
+    if (lockHeld) {
+        QVERIFY(point->abandon());
+        other.reset();
+    }
+    const UpdateOutcome outcome = update.result();
+    QCOMPARE(outcome.replace.result, ReplaceOutcome::Abandoned);
+    QVERIFY(!outcome.reread);
+    QCOMPARE(test::readBytes(path), kArticle);
+    QCOMPARE(folder.names(), names);
+}
+
+// Once the update has begun to write it goes on to the end, and the window can no longer call it off.
+void TestArticleUpdate::updateBegunCannotBeAbandoned() {
+    SharedFolder folder;
+    const QString path = test::writeFile(folder.path(kName), kArticle);
+    const TextDocument loaded = load(path);
+    AbandonPoint point;
+    const UpdateOutcome outcome =
+        updateArticle(NativePath(path), articleDisplayText(path, loaded.lines), u"Ann Admin"_s, kNow,
+                      loaded.encoding, loaded.identity, SharedLock::kDefaultWait, &point);
+    QVERIFY(outcome.replace.replaced());
+    QCOMPARE(point.state(), AbandonPoint::State::Writing);
+    QVERIFY(!point.abandon());
+    QCOMPARE(test::readBytes(path), kUpdated);
 }
 
 void TestArticleUpdate::saysWhatBecameOfInterruptedUpdates_data() {

@@ -2,8 +2,10 @@
 #include "support/ChildProcess.h"
 #include "support/TestFiles.h"
 
+#include <QDir>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QtConcurrentRun>
 
 using namespace Qt::StringLiterals;
 using namespace pbk;
@@ -15,6 +17,10 @@ private slots:
     void writesTheRecordByteForByte();
     void appendsAfterWhatTheFileHolds();
     void saysWhenTheRecordCouldNotBeWritten();
+    void abandonedRecordWritesNothing_data();
+    void abandonedRecordWritesNothing();
+    void abandonedWhileAnotherWriterHoldsTheLock();
+    void recordBegunCannotBeAbandoned();
 
 private:
     QTemporaryDir m_dir;
@@ -102,6 +108,67 @@ void TestFeedbackRecord::saysWhenTheRecordCouldNotBeWritten() {
         {.fileSizeLimit = earlier.size() + 100});
     QCOMPARE(exitCode, 0);
     QCOMPARE(test::readBytes(file), earlier);
+}
+
+// The window stopped waiting before the record began: nothing of it reaches the file, no file is made
+// for it, and no lock is left beside it.
+void TestFeedbackRecord::abandonedRecordWritesNothing_data() {
+    QTest::addColumn<bool>("existing");
+    QTest::newRow("a feedback file with earlier records") << true;
+    QTest::newRow("no feedback file yet") << false;
+}
+
+void TestFeedbackRecord::abandonedRecordWritesNothing() {
+    QFETCH(bool, existing);
+    const QByteArray earlier =
+        "Feedback recorded at: 04-Mar-96 09:00:00\r\nSubmitted by: Bob\r\nHello\r\n" + kSeparator;
+    const QString folder = m_dir.filePath(u"abandoned "_s + QString::fromLatin1(QTest::currentDataTag()));
+    QVERIFY(QDir().mkpath(folder));
+    const QString file = folder + u"/feedback.txt"_s;
+    if (existing)
+        test::writeFile(file, earlier);
+    AbandonPoint point;
+    QVERIFY(point.abandon());
+    QCOMPARE(recordFeedback(file, kFifthOfMarch, u"Ann Smith"_s, u"Too late"_s, &point).result,
+             AppendOutcome::Abandoned);
+    QVERIFY(!point.startWriting());
+    QCOMPARE(QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+             existing ? QStringList{u"feedback.txt"_s} : QStringList());
+    if (existing)
+        QCOMPARE(test::readBytes(file), earlier);
+}
+
+// Another workstation holds the file while the window gives up on the record: however far the record had
+// come meanwhile, it is never written once the lock is free.
+void TestFeedbackRecord::abandonedWhileAnotherWriterHoldsTheLock() {
+    const QByteArray earlier =
+        "Feedback recorded at: 04-Mar-96 09:00:00\r\nSubmitted by: Bob\r\nHello\r\n" + kSeparator;
+    const QString file = test::writeFile(m_dir.filePath(u"held/feedback.txt"_s), earlier);
+    auto point = std::make_shared<AbandonPoint>();
+    auto other = std::make_unique<SharedLock>(NativePath(file));
+    QVERIFY(other->isHeld());
+    QFuture<AppendOutcome> record = QtConcurrent::run([file, point] {
+        return recordFeedback(file, kFifthOfMarch, u"Ann Smith"_s, u"Waiting"_s, point.get());
+    });
+    QVERIFY(point->abandon());
+    other.reset();
+    QCOMPARE(record.result().result, AppendOutcome::Abandoned);
+    QCOMPARE(test::readBytes(file), earlier);
+    QCOMPARE(
+        QDir(m_dir.filePath(u"held"_s)).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+        QStringList{u"feedback.txt"_s});
+}
+
+// Once the record has begun it is written whole, and the window can no longer call it off.
+void TestFeedbackRecord::recordBegunCannotBeAbandoned() {
+    const QString file = m_dir.filePath(u"begun.txt"_s);
+    AbandonPoint point;
+    QVERIFY(recordFeedback(file, kFifthOfMarch, u"Ann Smith"_s, u"Landed"_s, &point).appended());
+    QCOMPARE(point.state(), AbandonPoint::State::Writing);
+    QVERIFY(!point.abandon());
+    QCOMPARE(test::readBytes(file),
+             "Feedback recorded at: 05-Mar-96 14:07:31\r\nSubmitted by: Ann Smith\r\nLanded\r\n" +
+                 kSeparator);
 }
 
 QTEST_GUILESS_MAIN(TestFeedbackRecord)

@@ -506,8 +506,8 @@ void TestHostileShares::copeWith(HostileShare& f, const QStringList& lines, cons
     // The status panel counts the notices and questions of the last days as the lists show them.
     const Form8* status = f.director.showStatus();
     QVERIFY(status);
-    QCOMPARE(status->controls().Label4->text(), listed ? u"2"_s : u"1"_s);
-    QCOMPARE(status->controls().Label6->text(), listed ? u"3"_s : u"2"_s);
+    QTRY_COMPARE(status->controls().Label4->text(), listed ? u"2"_s : u"1"_s);
+    QTRY_COMPARE(status->controls().Label6->text(), listed ? u"3"_s : u"2"_s);
 
     // The article lists: the entry listed beside the ordinary articles, then shown and printed.
     f.printToPdf();
@@ -579,13 +579,14 @@ void TestHostileShares::copeWith(HostileShare& f, const QStringList& lines, cons
         f.removeHostile(FeedbackFile);
     feedback->controls().Command4->click();
     if (stillReadable) {
+        QTRY_VERIFY(f.director.articleText() && f.director.articleText()->file() == s.FeedbackFile);
         QCOMPARE(f.dialogs.messages, QStringList());
         QTRY_VERIFY(!f.director.articleText()->reading());
         QCOMPARE(f.director.articleText()->controls().Text1->toPlainText(),
                  lineFeedText(QStringList{s.FeedbackFile} + lines));
     } else {
-        QCOMPARE(f.dialogs.messages,
-                 QStringList{u"Can't open "_s + s.FeedbackFile + u" for viewing "_s + error});
+        QTRY_COMPARE(f.dialogs.messages,
+                     QStringList{u"Can't open "_s + s.FeedbackFile + u" for viewing "_s + error});
     }
     // Nothing that was only read has changed on the share.
     QCOMPARE(listTree(f.root), f.before);
@@ -598,6 +599,10 @@ void TestHostileShares::copeWith(HostileShare& f, const QStringList& lines, cons
     f.dialogs.messages.clear();
     feedback->controls().Text1->setPlainText(kComment);
     feedback->controls().Command1->click();
+    // The append waits for the lock as long as the window waits for it, and the files are looked at once
+    // it has ended.
+    QTRY_VERIFY_WITH_TIMEOUT(!f.dialogs.messages.isEmpty(), 3 * int(SharedLock::kDefaultWait.count()));
+    QTRY_COMPARE(fileWorkers().activeThreadCount(), 0);
     Listing after = listTree(f.root);
     const QByteArray comments = f.hostile[FeedbackLock].left(f.hostile[FeedbackLock].lastIndexOf('/'));
     if (f.entry != Entry::Directory && ::access(comments.constData(), W_OK | X_OK) == 0) {
@@ -748,9 +753,10 @@ void TestHostileShares::useWindowsOn(HostileShare& f, Place place, qint64 size, 
         QVERIFY(feedback);
         feedback->controls().Text1->setPlainText(kComment);
         feedback->controls().Command1->click();
-        QCOMPARE(f.dialogs.messages, QStringList{u"Your feedback has been recorded"_s});
+        QTRY_COMPARE(f.dialogs.messages, QStringList{u"Your feedback has been recorded"_s});
         QTRY_VERIFY(!f.director.feedback());
         f.director.showFeedback()->controls().Command4->click();
+        QTRY_VERIFY(f.director.articleText());
         waitForText();
         peakKiB = statusKiB("VmHWM") - before;
         // The record went in at the end, in UTF-8, as the file's first records are, on a line of its own

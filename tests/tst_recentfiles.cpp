@@ -5,6 +5,11 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <cmath>
+#include <ctime>
+#include <limits>
+#include <unistd.h>
+
 using namespace Qt::StringLiterals;
 using namespace pbk;
 
@@ -25,6 +30,10 @@ private slots:
     void countsFilesWithinTheDayWindow();
     void givesNothingForAMissingDirectory();
     void readsAConfiguredPath();
+    void countsWhatTheListsList();
+    void startsTheWindowAtTheStartOfItsOldestDay_data();
+    void startsTheWindowAtTheStartOfItsOldestDay();
+    void startsADayWithoutMidnightAtItsFirstMoment();
     void tellsAStampOfToday_data();
     void tellsAStampOfToday();
 };
@@ -91,6 +100,106 @@ void TestRecentFiles::readsAConfiguredPath() {
     test::writeFile(dir.filePath(u"news/notice/NOTE.TXT"_s), "Title\r\n", daysAgo(0));
     const QString configured = dir.path() + u"\\NEWS\\Notice"_s;
     QCOMPARE(CountRecentFiles(configured, 1, kToday), 1);
+}
+
+// A share's notice board holds links, long names with odd characters and names of other encodings, among
+// many files: the count takes the files the lists list, each by its own date.
+void TestRecentFiles::countsWhatTheListsList() {
+    QTemporaryDir dir;
+    const QString board = dir.filePath(u"notice board"_s);
+    // 300 notices of the last ten days, 30 of each day.
+    for (int i = 0; i < 300; ++i)
+        test::writeFile(board +
+                            u"/notice %1 – café & canteen (ground floor).txt"_s.arg(i, 3, 10, QChar(u'0')),
+                        "Notice\r\n", daysAgo(i % 10, QTime(i % 24, 30)));
+    const QString old = test::writeFile(dir.filePath(u"elsewhere/old notice.txt"_s), "Old\r\n", daysAgo(40));
+    const QString recent = test::writeFile(dir.filePath(u"elsewhere/recent.txt"_s), "New\r\n", daysAgo(0));
+    const auto link = [&board](const QString& target, const QString& name) {
+        const QByteArray at = QFile::encodeName(board + u'/' + name);
+        QVERIFY(::symlink(QFile::encodeName(target).constData(), at.constData()) == 0);
+    };
+    // A link counts by the date of the file it leads to; one that leads nowhere or to a folder not at all.
+    link(old, u"link to an old notice.txt"_s);
+    link(recent, u"link to a new notice.TXT"_s);
+    link(dir.filePath(u"missing.txt"_s), u"link to nothing.txt"_s);
+    link(dir.filePath(u"elsewhere"_s), u"link to a folder.txt"_s);
+    // A name in another encoding names no file the lists could open.
+    const QByteArray latin1 = QFile::encodeName(board) + "/caf\xe9 menu.txt";
+    test::writeFile(board + u"/placeholder"_s, "x");
+    QVERIFY(::rename(QFile::encodeName(board + u"/placeholder"_s).constData(), latin1.constData()) == 0);
+    // Dated now, long after the fixture's today: it would count if it were listed.
+    QVERIFY(::utimensat(AT_FDCWD, latin1.constData(), nullptr, 0) == 0);
+
+    // Ages 0 to 6: 7 days of 30 notices, and the link to the new one.
+    QCOMPARE(CountRecentFiles(board, 7, kToday), 7 * 30 + 1);
+    QCOMPARE(CountRecentFiles(board, 1, kToday), 30 + 1);
+    QCOMPARE(CountRecentFiles(board, 41, kToday), 300 + 2);
+}
+
+void TestRecentFiles::startsTheWindowAtTheStartOfItsOldestDay_data() {
+    QTest::addColumn<double>("dayWindow");
+    QTest::addColumn<qint64>("since");
+    // Midnight in London, where the suite runs (TZ=Europe/London): UTC in March 1996.
+    const auto midnight = [](int month, int day) {
+        return QDateTime(QDate(1996, month, day), QTime(0, 0), Qt::UTC).toMSecsSinceEpoch();
+    };
+    constexpr qint64 kEvery = std::numeric_limits<qint64>::min();
+    constexpr qint64 kNone = std::numeric_limits<qint64>::max();
+    QTest::newRow("window 1: today") << 1.0 << midnight(3, 5);
+    QTest::newRow("window 7: six days back, over 29 February") << 7.0 << midnight(2, 28);
+    QTest::newRow("window 2.5: two days back") << 2.5 << midnight(3, 3);
+    QTest::newRow("window 0: from tomorrow") << 0.0 << midnight(3, 6);
+    QTest::newRow("window -0.5: from tomorrow") << -0.5 << midnight(3, 6);
+    QTest::newRow("window -2: from three days on") << -2.0 << midnight(3, 8);
+    QTest::newRow("a window past the year 1: every file") << 1e9 << kEvery;
+    QTest::newRow("an endless window: every file") << double(INFINITY) << kEvery;
+    QTest::newRow("a window past the year 9999: no file") << -1e9 << kNone;
+    QTest::newRow("an endless negative window: no file") << double(-INFINITY) << kNone;
+    QTest::newRow("no number: no file") << double(NAN) << kNone;
+}
+
+void TestRecentFiles::startsTheWindowAtTheStartOfItsOldestDay() {
+    QFETCH(double, dayWindow);
+    QFETCH(qint64, since);
+    QCOMPARE(recentSince(dayWindow, kToday), since);
+}
+
+namespace {
+
+// Sets the time zone for the rest of a test, and puts the suite's back however the test ends.
+class TimeZoneFor {
+public:
+    explicit TimeZoneFor(const QByteArray& zone)
+        : m_was(qgetenv("TZ")) {
+        qputenv("TZ", zone);
+        ::tzset();
+    }
+    ~TimeZoneFor() {
+        qputenv("TZ", m_was);
+        ::tzset();
+    }
+    TimeZoneFor(const TimeZoneFor&) = delete;
+    TimeZoneFor& operator=(const TimeZoneFor&) = delete;
+
+private:
+    QByteArray m_was;
+};
+
+} // namespace
+
+// In São Paulo summer time began at midnight on 4 November 2018, so that day began at 01:00 (03:00 UTC):
+// a file of 00:30 UTC that day is of 3 November there, and one of 03:30 UTC of the 4th.
+void TestRecentFiles::startsADayWithoutMidnightAtItsFirstMoment() {
+    const TimeZoneFor zone("America/Sao_Paulo");
+    const QDate today(2018, 11, 4);
+    const auto utc = [](QTime time) { return QDateTime(QDate(2018, 11, 4), time, Qt::UTC); };
+    QCOMPARE(recentSince(1, today), utc(QTime(3, 0)).toMSecsSinceEpoch());
+    QTemporaryDir dir;
+    test::writeFile(dir.filePath(u"late on the 3rd.txt"_s), "Notice\r\n", utc(QTime(2, 59, 59)));
+    test::writeFile(dir.filePath(u"first moment of the 4th.txt"_s), "Notice\r\n", utc(QTime(3, 0)));
+    test::writeFile(dir.filePath(u"early on the 4th.txt"_s), "Notice\r\n", utc(QTime(3, 30)));
+    QCOMPARE(CountRecentFiles(dir.path(), 1, today), 2);
+    QCOMPARE(CountRecentFiles(dir.path(), 2, today), 3);
 }
 
 void TestRecentFiles::tellsAStampOfToday_data() {

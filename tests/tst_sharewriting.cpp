@@ -79,6 +79,9 @@ QStringList TestShareWriting::updateArticle(const test::ShareFolder& folder) {
     cursor.movePosition(QTextCursor::End);
     cursor.insertText(u"Back at 10:00.\n"_s);
     window->controls().Command2->click();
+    // The update runs on a file worker; its outcome, whatever it is, ends it. The messages say what it was.
+    if (!QTest::qWaitFor([&] { return window->controls().Command2->isEnabled(); }, 60000))
+        f.dialogs.messages.append(u"(the update did not end)"_s);
     f.director.closeAll();
     return f.dialogs.messages;
 }
@@ -132,7 +135,7 @@ void TestShareWriting::submittedFeedbackLandsOnTheServer() {
     Form5* window = f.director.showFeedback();
     window->controls().Text1->setPlainText(u"The café printer\njams on A3"_s);
     window->controls().Command1->click();
-    QCOMPARE(f.dialogs.messages, QStringList{u"Your feedback has been recorded"_s});
+    QTRY_COMPARE(f.dialogs.messages, QStringList{u"Your feedback has been recorded"_s});
     QCOMPARE(test::readBytes(folder.onServer(u"comments/feedback.txt"_s)),
              earlier +
                  "Feedback recorded at: 05-Mar-26 14:07:30\r\nSubmitted by: Ann Smith\r\n"

@@ -1,12 +1,18 @@
 #include "app/Startup.h"
+#include "core/FileStamp.h"
+#include "platform/FileWork.h"
+#include "platform/Twips.h"
 #include "support/ChildProcess.h"
+#include "support/FreezableFolder.h"
 #include "support/TestFiles.h"
 #include "support/WindowFixture.h"
+#include "windows/FORM8.h"
 #include "windows/PBK1.h"
 #include "windows/WindowDirector.h"
 
 #include <QApplication>
 #include <QDir>
+#include <QFutureWatcher>
 #include <QLockFile>
 #include <QProcess>
 #include <QSignalSpy>
@@ -39,6 +45,20 @@ struct StartupFixture : test::WindowFixture {
     }
 };
 
+// What work gives, run on a file worker as the program runs its file work once a window exists.
+template <typename Work> auto onAFileWorker(Work work) {
+    const auto future = runFileWork(std::move(work));
+    if (!QTest::qWaitFor([&future] { return future.isFinished(); }))
+        qFatal("file work did not end");
+    return future.result();
+}
+
+// True once the start-up has done every step that waits for a file.
+bool settled(const Form1& form) {
+    const StartupSteps* steps = startupSteps(form);
+    return steps && steps->isSettled();
+}
+
 class TestStartup : public QObject {
     Q_OBJECT
 private slots:
@@ -57,7 +77,10 @@ private slots:
     void keepsTheLockInAFolderOfItsOwn();
     void returnPressesExitAtStartUp();
     void closingTheFrameEndsTheProgram();
+    void putsBackWhatAKilledUpdateLeft_data();
     void putsBackWhatAKilledUpdateLeft();
+    void answersWhileTheNewsShareIsFrozen();
+    void stopsAtAFileCallOnTheWindowsThread();
 };
 
 void TestStartup::showsTheMainWindowWithItsLines() {
@@ -65,7 +88,9 @@ void TestStartup::showsTheMainWindowWithItsLines() {
     f.writeConfiguration();
     const std::unique_ptr<Form1> form = f.start();
     QVERIFY(form);
+    // On screen at once; its lines fill in as the configuration and the news stamp are read.
     QVERIFY(form->isVisible());
+    QTRY_VERIFY(settled(*form));
     QVERIFY(f.dialogs.messages.isEmpty());
     QCOMPARE(form->windowTitle(), u"Pelbrook 05-Mar/14:07"_s);
     QCOMPARE(form->controls().Label1->text(), u"Latest news: 04-Mar-96 09:15"_s);
@@ -130,6 +155,7 @@ void TestStartup::readsTheUsersNameAndAccess() {
     StartupFixture f;
     f.writeConfiguration();
     const std::unique_ptr<Form1> form = f.start(environment);
+    QTRY_VERIFY(settled(*form));
     QCOMPARE(f.state.UserFullName, fullName);
     QCOMPARE(f.state.AdminMode, admin);
     QCOMPARE(form->controls().Label3->text(), description);
@@ -140,6 +166,7 @@ void TestStartup::saysOnceThatDefaultsAreAssumed() {
     f.state.settings.SupportNumber = u"stale"_s;
     const std::unique_ptr<Form1> form = f.start();
     QVERIFY(form);
+    QTRY_VERIFY(settled(*form));
     QCOMPARE(f.dialogs.messages, QStringList{u"No PBK.INI file found - assuming defaults"_s});
     QCOMPARE(f.dialogs.pointerWasBusy, QList<bool>{false});
     QCOMPARE(form->controls().Label2->text(), u"Support: x4222"_s);
@@ -151,6 +178,7 @@ void TestStartup::goesOnWithoutTheNewsFile() {
                     "TODAYFI=" + f.dir.filePath(u"missing"_s).toUtf8() + "\r\nFIRSTFO=NO\r\nSUPPORT=\r\n");
     const std::unique_ptr<Form1> form = f.start();
     QVERIFY(form);
+    QTRY_VERIFY(settled(*form));
     QCOMPARE(f.state.LatestNewsStamp, QString());
     QCOMPARE(form->controls().Label1->text(), u"Latest news: "_s);
     QCOMPARE(form->controls().Label2->text(), u"Support: "_s);
@@ -165,6 +193,7 @@ void TestStartup::resolvesNetworkPathsThroughTheMountTable() {
         "98 28 0:53 / " + mountPoint + " rw,relatime - cifs //fileserver/news rw,vers=3.1.1,addr=10.0.0.5\n");
     const std::unique_ptr<Form1> form = f.start({}, mounts);
     QVERIFY(form);
+    QTRY_VERIFY(settled(*form));
     QCOMPARE(f.state.settings.TodayFile, f.dir.path() + u"/MOTD"_s);
     QCOMPARE(f.state.LatestNewsStamp, u"04-Mar-96 09:15"_s);
     QCOMPARE(f.state.settings.FaqDirectory, u"\\\\otherserver\\news\\faq"_s);
@@ -336,7 +365,9 @@ void TestStartup::keepsTheLockInAFolderOfItsOwn() {
     }
     if (stateHome)
         entries.append(u"XDG_STATE_HOME="_s + dir.filePath(u"state"_s));
-    const QString lockPath = SingleInstance::defaultLockPath(Environment(entries));
+    // main() works it out before any window; here windows exist, so it is worked out on a file worker.
+    const QString lockPath =
+        onAFileWorker([entries] { return SingleInstance::defaultLockPath(Environment(entries)); });
     const QString folder = expected == u"runtime"_s ? runtime
                            : expected == u"state"_s ? dir.filePath(u"state/pelbrook"_s)
                                                     : dir.filePath(u"home/.local/state/pelbrook"_s);
@@ -368,6 +399,7 @@ void TestStartup::returnPressesExitAtStartUp() {
     f.writeConfiguration();
     const std::unique_ptr<Form1> form = f.start();
     QVERIFY(QTest::qWaitForWindowActive(form.get()));
+    QTRY_VERIFY(settled(*form));
     QCOMPARE(QApplication::focusWidget(), form->controls().Command7);
     QSignalSpy exits(form.get(), &Form1::exitRequested);
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
@@ -378,6 +410,7 @@ void TestStartup::closingTheFrameEndsTheProgram() {
     StartupFixture f;
     f.writeConfiguration();
     const std::unique_ptr<Form1> form = f.start();
+    QTRY_VERIFY(settled(*form));
     QSignalSpy exits(form.get(), &Form1::exitRequested);
     form->close();
     QCOMPARE(exits.size(), 1);
@@ -385,14 +418,23 @@ void TestStartup::closingTheFrameEndsTheProgram() {
     QCOMPARE(exits.size(), 2);
 }
 
+void TestStartup::putsBackWhatAKilledUpdateLeft_data() {
+    QTest::addColumn<bool>("configured");
+    QTest::newRow("with its configuration") << true;
+    // The message about the configuration still comes first.
+    QTest::newRow("without a configuration file") << false;
+}
+
 // An administrator's copy of the program was killed while it wrote over an article in place (one with a
 // second hard link, which a rename would part from it): the next start puts its earlier text back and
 // says so, once.
 void TestStartup::putsBackWhatAKilledUpdateLeft() {
+    QFETCH(bool, configured);
     if (QStandardPaths::findExecutable(u"strace"_s).isEmpty())
         QSKIP("strace is not installed (scripts/deps.sh strace)");
     StartupFixture f;
-    f.writeConfiguration();
+    if (configured)
+        f.writeConfiguration();
     QTemporaryDir state;
     qputenv("XDG_STATE_HOME", QFile::encodeName(state.path()));
     const QByteArray article = " Canteen closed \r\nOn Friday the canteen closes at noon.\r\n";
@@ -412,13 +454,102 @@ void TestStartup::putsBackWhatAKilledUpdateLeft() {
 
     std::unique_ptr<Form1> form = f.start();
     QVERIFY(form);
-    QCOMPARE(f.dialogs.messages, QStringList{u"An update of "_s + path +
-                                             u" was interrupted - its earlier text has been put back"_s});
+    QTRY_VERIFY(settled(*form));
+    const QString putBack =
+        u"An update of "_s + path + u" was interrupted - its earlier text has been put back"_s;
+    const QString noConfiguration = u"No PBK.INI file found - assuming defaults"_s;
+    QCOMPARE(f.dialogs.messages, (configured ? QStringList{putBack} : QStringList{noConfiguration, putBack}));
     QCOMPARE(test::readBytes(path), article);
+    // Put right once: the next start says nothing of it.
     form.reset();
-    QVERIFY(f.start());
-    QCOMPARE(f.dialogs.messages.size(), 1);
+    form = f.start();
+    QVERIFY(form);
+    QTRY_VERIFY(settled(*form));
+    QCOMPARE(f.dialogs.messages,
+             (configured ? QStringList{putBack} : QStringList{noConfiguration, putBack, noConfiguration}));
     qunsetenv("XDG_STATE_HOME");
+}
+
+// The news folder is on a share that stops answering as the program starts: the main window and the
+// status panel are on screen and answer all the same, and their news stamp and counts fill in once the
+// share answers again.
+void TestStartup::answersWhileTheNewsShareIsFrozen() {
+    if (!test::FreezableFolder::shimLoaded())
+        QSKIP("the test shim is not preloaded (the suite's CTest entry preloads it)");
+    StartupFixture f;
+    test::FreezableFolder share;
+    const QString motd =
+        test::writeFile(share.path(u"motd"_s), "News\r\n", QDateTime(QDate(1996, 3, 5), QTime(9, 15)));
+    const QDateTime today(QDate(1996, 3, 5), QTime(8, 0));
+    for (const QString& name : {u"canteen closed on friday.txt"_s, u"NEW PRINTERS – 3RD FLOOR.TXT"_s})
+        test::writeFile(share.path(u"notice/"_s + name), "Notice\r\n", today);
+    test::writeFile(share.path(u"notice/last week's car park notice.txt"_s), "Old\r\n", today.addDays(-7));
+    test::writeFile(share.path(u"faq/how do i print on both sides.txt"_s), "Question\r\n", today.addDays(-2));
+    test::writeFile(f.dir.filePath(u"pbk.ini"_s),
+                    "TODAYFI=" + motd.toUtf8() + "\r\nNOTICED=" + share.path(u"notice"_s).toUtf8() +
+                        "\r\nFAQDIR=" + share.path(u"faq"_s).toUtf8() + "\r\nFIRSTFO=YES\r\n");
+    share.freeze();
+
+    const std::unique_ptr<Form1> form = f.start();
+    QVERIFY(form);
+    QVERIFY(form->isVisible());
+    // The configuration lies beside the program: the panel opens once it is read.
+    QTRY_VERIFY(f.director.status() && f.director.status()->isVisible());
+    Form8* status = f.director.status();
+    // The stamp and both counts wait on the share.
+    QTRY_COMPARE(test::FreezableFolder::waiting(), 3);
+    const test::TimerProbe probe;
+    QTRY_VERIFY(probe.ticks() >= 20);
+    QCOMPARE(form->controls().Label1->text(), u"Latest news: "_s);
+    QCOMPARE(form->controls().Label2->text(), u"Support: x4222"_s);
+    QCOMPARE(status->controls().Label2->text(), QString());
+    QCOMPARE(status->controls().Label3->text(), u"Notices last  1 day(s):"_s);
+    QCOMPARE(status->controls().Label4->text(), QString());
+    QCOMPARE(status->controls().Label6->text(), QString());
+    QCOMPARE(form->cursor().shape(), Qt::ArrowCursor);
+    // The main window answers the pointer: the line under the buttons says what each one does.
+    const QWidget* button = form->controls().pictureButton(3);
+    QTest::mouseMove(form->controls().pictureButton(3), button->rect().center());
+    QTRY_COMPARE(form->controls().Label3->text(), u"Frequently asked questions"_s);
+    QVERIFY(!settled(*form));
+
+    share.thaw();
+    QTRY_VERIFY(settled(*form));
+    QCOMPARE(form->controls().Label1->text(), u"Latest news: 05-Mar-96 09:15"_s);
+    QCOMPARE(f.state.LatestNewsStamp, u"05-Mar-96 09:15"_s);
+    QCOMPARE(status->controls().Label2->text(), u"05-Mar-96 09:15"_s);
+    QCOMPARE(status->controls().Label2->palette().color(QPalette::WindowText), QColor(255, 0, 0));
+    QTRY_COMPARE(status->controls().Label4->text(), u"2"_s);
+    QTRY_COMPARE(status->controls().Label6->text(), u"1"_s);
+    QVERIFY(f.dialogs.messages.isEmpty());
+    status->close();
+}
+
+// Once a window is placed, a call into the file layer on the windows' thread ends a debug build at once,
+// naming the call; the same call on a file worker goes through.
+void TestStartup::stopsAtAFileCallOnTheWindowsThread() {
+#ifdef NDEBUG
+    QSKIP("the check is made in debug builds");
+#else
+    StartupFixture f;
+    const QString motd =
+        test::writeFile(f.dir.filePath(u"motd"_s), "News\r\n", QDateTime(QDate(1996, 3, 4), QTime(9, 15)));
+    const test::ChildEnding ending = test::runInChildToItsEnd([&motd] {
+        QWidget window;
+        placeWindow(&window, 3456, 1920);
+        return fileStamp(motd).isEmpty() ? 1 : 0;
+    });
+    QCOMPARE(ending.signal, SIGABRT);
+    // The stamp's first call into the file layer is the look-up of its path.
+    QVERIFY2(ending.output.contains("localPath called on the windows' thread"), ending.output.constData());
+
+    QWidget window;
+    placeWindow(&window, 3456, 1920);
+    QFutureWatcher<QString> stamp;
+    stamp.setFuture(runFileWork([motd] { return fileStamp(motd); }));
+    QTRY_VERIFY(stamp.isFinished());
+    QCOMPARE(stamp.result(), u"04-Mar-96 09:15"_s);
+#endif
 }
 
 QTEST_MAIN(TestStartup)

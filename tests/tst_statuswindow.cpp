@@ -1,5 +1,6 @@
 #include "app/Startup.h"
 #include "platform/Twips.h"
+#include "support/FreezableFolder.h"
 #include "support/StatusPanelSpots.h"
 #include "support/TestFiles.h"
 #include "support/WindowChecks.h"
@@ -36,18 +37,21 @@ QColor textColour(const QLabel* label) {
     return label->palette().color(QPalette::WindowText);
 }
 
-// Records the order in which top-level windows are shown.
+// Records the order in which top-level windows are shown, and which window was active as each was shown.
 class ShowRecorder : public QObject {
 public:
     ShowRecorder() { qApp->installEventFilter(this); }
     ~ShowRecorder() override { qApp->removeEventFilter(this); }
     QList<QWidget*> shown;
+    QList<QWidget*> activeAtShow;
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
         auto* widget = qobject_cast<QWidget*>(watched);
-        if (event->type() == QEvent::Show && widget && widget->isWindow())
+        if (event->type() == QEvent::Show && widget && widget->isWindow()) {
             shown.append(widget);
+            activeAtShow.append(QApplication::activeWindow());
+        }
         return false;
     }
 };
@@ -66,6 +70,7 @@ private slots:
     void closesWherePointedAt();
     void opensAtStartUpOnlyWhenAsked_data();
     void opensAtStartUpOnlyWhenAsked();
+    void showsEachCountWhenItsFolderAnswers();
 };
 
 void TestStatusWindow::cleanup() {
@@ -108,8 +113,10 @@ void TestStatusWindow::writesTheHeadingsAndCounts() {
     QCOMPARE(ui.Panel3D2->text(), u"Pelbrook Status"_s);
     QCOMPARE(ui.Label1->text(), u"Latest news:"_s);
     QCOMPARE(ui.Label3->text(), u"Notices last  1 day(s):"_s);
-    QCOMPARE(ui.Label4->text(), u"-"_s);
     QCOMPARE(ui.Label5->text(), u"FAQs last  2.5 day(s):"_s);
+    // The counts are made on file workers and fill in when known.
+    QTRY_VERIFY(f.director.status()->showsCounts());
+    QCOMPARE(ui.Label4->text(), u"-"_s);
     QCOMPARE(ui.Label6->text(), u"3"_s);
     QCOMPARE(ui.Panel3D1->text(), u"Point to remove"_s);
     for (const QLabel* heading : {ui.Label1, ui.Label3, ui.Label5}) {
@@ -194,6 +201,8 @@ void TestStatusWindow::opensAtStartUpOnlyWhenAsked() {
         Startup(f.state, f.services, f.director).run(instance, f.dir.path(), Environment({}));
     QVERIFY(main);
     QVERIFY(main->isVisible());
+    // The panel opens once the configuration has been read, and its stamp and counts fill in as they are.
+    QTRY_VERIFY(startupSteps(*main)->isSettled());
     Form8* status = f.director.status();
     if (!opens) {
         QVERIFY(!status);
@@ -206,11 +215,47 @@ void TestStatusWindow::opensAtStartUpOnlyWhenAsked() {
     QCOMPARE(recorder.shown, (QList<QWidget*>{main.get(), status}));
     QCOMPARE(status->controls().Label2->text(), u"05-Mar-96 09:30"_s);
     QCOMPARE(textColour(status->controls().Label2), QColor(255, 0, 0));
+    QTRY_VERIFY(status->showsCounts());
     QCOMPARE(status->controls().Label4->text(), u"1"_s);
     QCOMPARE(status->controls().Label6->text(), u"1"_s);
-    QVERIFY(QApplication::activeWindow() != status);
+    // The panel does not take the focus as it comes up. (Qt's offscreen platform activates every window
+    // soon after it is shown, whatever its flags say; a window manager leaves the panel alone.)
+    QVERIFY(recorder.activeAtShow.last() != status);
+    QVERIFY(status->testAttribute(Qt::WA_ShowWithoutActivating));
     status->close();
     main->hide();
+}
+
+// The notice board is on a share that has stopped answering: the panel is on screen at once and answers,
+// the question count stands as soon as it is known, and the notice count once the share answers again.
+void TestStatusWindow::showsEachCountWhenItsFolderAnswers() {
+    if (!test::FreezableFolder::shimLoaded())
+        QSKIP("the test shim is not preloaded (the suite's CTest entry preloads it)");
+    StatusFixture f;
+    test::FreezableFolder share;
+    f.state.settings.NoticeDirectory = share.path(u"Notice Board"_s);
+    f.state.settings.NoticeCheckDays = 7;
+    for (int age = 0; age < 9; ++age)
+        f.addArticle(f.state.settings.NoticeDirectory,
+                     u"notice about the office move, part %1.txt"_s.arg(age), age);
+    f.addArticle(f.state.settings.FaqDirectory, u"FAQ1.TXT"_s, 0);
+    share.freeze();
+
+    Form8* form = f.director.showStatus();
+    QVERIFY(form->isVisible());
+    QTRY_COMPARE(form->controls().Label6->text(), u"1"_s);
+    QTRY_COMPARE(test::FreezableFolder::waiting(), 1);
+    const test::TimerProbe probe;
+    QTRY_VERIFY(probe.ticks() >= 20);
+    QCOMPARE(form->controls().Label4->text(), QString());
+    QVERIFY(!form->showsCounts());
+
+    share.thaw();
+    QTRY_VERIFY(form->showsCounts());
+    // Ages 0 to 6 are within the last seven days.
+    QCOMPARE(form->controls().Label4->text(), u"7"_s);
+    QCOMPARE(form->controls().Label6->text(), u"1"_s);
+    form->close();
 }
 
 QTEST_MAIN(TestStatusWindow)

@@ -2,6 +2,7 @@
 
 #include "core/FileStamp.h"
 #include "core/RecentFiles.h"
+#include "platform/FileWork.h"
 
 #include <QMouseEvent>
 
@@ -33,18 +34,31 @@ void Form8::load() {
     const Settings& settings = m_state.settings;
     const QDate today = m_services.clock.now().date();
 
-    m_ui.Label2->setText(m_state.LatestNewsStamp);
+    showLatestNews(m_state.LatestNewsStamp);
+    m_ui.Label3->setText(u"Notices last "_s + numberForm(settings.NoticeCheckDays) + u" day(s):"_s);
+    m_ui.Label5->setText(u"FAQs last "_s + numberForm(settings.FaqCheckDays) + u" day(s):"_s);
+    // Two workers, so that a notice board on a share that does not answer holds up only its own count.
+    count(m_notices, m_ui.Label4, settings.NoticeDirectory, settings.NoticeCheckDays, today);
+    count(m_questions, m_ui.Label6, settings.FaqDirectory, settings.FaqCheckDays, today);
+}
+
+void Form8::count(QFutureWatcher<int>& watcher, QLabel* label, const QString& directory, double dayWindow,
+                  const QDate& today) {
+    connect(&watcher, &QFutureWatcher<int>::finished, this, [this, &watcher, label] {
+        label->setText(countText(watcher.result()));
+        if (++m_countsShown == 2)
+            emit countsShown();
+    });
+    watcher.setFuture(runFileWork(&CountRecentFiles, directory, dayWindow, today));
+}
+
+void Form8::showLatestNews(const QString& stamp) {
+    m_ui.Label2->setText(stamp);
     QPalette palette = m_ui.Label2->palette();
-    palette.setColor(QPalette::WindowText, isStampOfToday(m_state.LatestNewsStamp, today)
+    palette.setColor(QPalette::WindowText, isStampOfToday(stamp, m_services.clock.now().date())
                                                ? QColor(255, 0, 0)
                                                : this->palette().color(QPalette::WindowText));
     m_ui.Label2->setPalette(palette);
-
-    m_ui.Label3->setText(u"Notices last "_s + numberForm(settings.NoticeCheckDays) + u" day(s):"_s);
-    m_ui.Label4->setText(
-        countText(CountRecentFiles(settings.NoticeDirectory, settings.NoticeCheckDays, today)));
-    m_ui.Label5->setText(u"FAQs last "_s + numberForm(settings.FaqCheckDays) + u" day(s):"_s);
-    m_ui.Label6->setText(countText(CountRecentFiles(settings.FaqDirectory, settings.FaqCheckDays, today)));
 }
 
 void Form8::mouseMoveEvent(QMouseEvent* event) {

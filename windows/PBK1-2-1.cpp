@@ -7,6 +7,7 @@
 #include "platform/PlainText.h"
 #include "windows/PrintMessages.h"
 
+#include <QCloseEvent>
 #include <QFileInfo>
 
 using namespace Qt::StringLiterals;
@@ -89,20 +90,20 @@ void Form4::fill(const Shown& shown) {
 // "&Update" waits for the text: until then the box holds no file to write back.
 void Form4::readFile() {
     showReading(m_ui.Text1);
-    m_ui.Command2->setEnabled(false);
     m_read.start([directory = m_directory, file = m_file] { return readShown(directory, file); },
                  [this, file = m_file](const Read& read) {
-                     m_ui.Command2->setEnabled(true);
                      if (read.shown) {
                          fill(*read.shown);
-                         return;
+                     } else {
+                         m_loaded.reset();
+                         m_encoding = TextEncoding::Utf8;
+                         m_notShown = 0;
+                         m_linesBroken = false;
+                         showRead(m_ui.Text1, u"File "_s + file + u" cannot be opened "_s + read.error);
                      }
-                     m_loaded.reset();
-                     m_encoding = TextEncoding::Utf8;
-                     m_notShown = 0;
-                     m_linesBroken = false;
-                     showRead(m_ui.Text1, u"File "_s + file + u" cannot be opened "_s + read.error);
+                     showUpdating();
                  });
+    showUpdating();
 }
 
 // The file is read on a file worker, then printed here from the lines read. A second press while the
@@ -126,66 +127,135 @@ void Form4::print() {
         });
 }
 
+namespace {
+
 // The file the window read is gone from a directory that is still there: someone removed it. A drive that
 // went away takes the directory with it, and stays a file that cannot be opened.
-bool Form4::removedSinceRead() const {
-    const NativePath target = nativePath();
-    return m_loaded && !modificationTime(target) &&
+bool removedSinceRead(const NativePath& target) {
+    return !modificationTime(target) &&
            modificationTime(NativePath(QFileInfo(target.path()).path())).has_value();
 }
 
-QString Form4::updateFailure(const UpdateOutcome& outcome) const {
+// The message for an update that did not end with the file rewritten and read back.
+QString updateFailure(const QString& file, const UpdateOutcome& outcome, bool removed) {
     switch (outcome.replace.result) {
     case ReplaceOutcome::Replaced: // but it could not be read back
         break;
     case ReplaceOutcome::CannotOpen:
-        if (removedSinceRead())
-            return u"File "_s + m_file + u" has been removed since it was opened - nothing was written"_s;
+        if (removed)
+            return u"File "_s + file + u" has been removed since it was opened - nothing was written"_s;
         break;
     case ReplaceOutcome::Changed:
-        return u"File "_s + m_file + u" has changed since it was opened - close it and open it again"_s;
+        return u"File "_s + file + u" has changed since it was opened - close it and open it again"_s;
     case ReplaceOutcome::WriteFailed:
-        return u"File "_s + m_file + u" could not be written ("_s + outcome.replace.error +
+        return u"File "_s + file + u" could not be written ("_s + outcome.replace.error +
                u") - it has not been changed"_s;
     case ReplaceOutcome::Damaged:
-        return u"File "_s + m_file + u" could not be written ("_s + outcome.replace.error +
+        return u"File "_s + file + u" could not be written ("_s + outcome.replace.error +
                u") - it may be incomplete"_s;
+    case ReplaceOutcome::Abandoned: // the file did not answer within the wait
+        break;
     }
-    return u"Can't open the file "_s + m_file + u" for update"_s;
+    return u"Can't open the file "_s + file + u" for update"_s;
 }
 
+} // namespace
+
 void Form4::update() {
-    const QString file = path();
-    // After a failed open the box holds only the error line: it must not be written over an article that
-    // is there after all. A file that is still missing is created from the box, as for any update.
-    const NativePath target = nativePath();
+    // One update at a time: the button is disabled meanwhile, and so is its access key.
+    if (m_update)
+        return;
     // The box holds only the first part of a longer file: writing it would cut the rest off. Lines the
     // box holds in pieces would be written as that many lines.
     if (m_notShown > 0 || m_linesBroken) {
-        m_services.dialogs.message(this,
-                                   u"File "_s + m_file +
-                                       (m_notShown > 0 ? u" is longer than this window shows"_s
-                                                       : u" has lines longer than this window takes"_s) +
-                                       u" - it has not been changed"_s);
+        m_messages.say(u"File "_s + m_file +
+                       (m_notShown > 0 ? u" is longer than this window shows"_s
+                                       : u" has lines longer than this window takes"_s) +
+                       u" - it has not been changed"_s);
         return;
     }
-    if (!m_loaded && modificationTime(target)) {
-        m_services.dialogs.message(this, u"Can't open the file "_s + m_file + u" for update"_s);
-        return;
+    const QString shownPath = path();
+    const QString directory = m_directory;
+    const QString file = m_file;
+    const QString text = withCrLf(m_ui.Text1->document()->toRawText());
+    const QString fullName = m_state.UserFullName;
+    const QDateTime now = m_services.clock.now();
+    const TextEncoding encoding = m_encoding;
+    const std::optional<FileIdentity> loaded = m_loaded;
+    m_update = new BoundedWork<UpdateRun>(
+        this, m_messages, m_updateWait,
+        [directory, file, text, fullName, now, encoding, loaded](AbandonPoint& point) {
+            UpdateRun run;
+            const NativePath target = nativePath(directory, file);
+            // After a failed open the box holds only the error line: it must not be written over an
+            // article that is there after all. A file that is still missing is created from the box, as
+            // for any update.
+            if (!loaded && modificationTime(target)) {
+                run.refused = true;
+                return run;
+            }
+            run.outcome = updateArticle(target, text, fullName, now, encoding, loaded,
+                                        SharedLock::kDefaultWait, &point);
+            run.removed = run.outcome.replace.result == ReplaceOutcome::CannotOpen && loaded &&
+                          removedSinceRead(target);
+            return run;
+        },
+        {.done = [this, shownPath, directory,
+                  file](const UpdateRun& run) { updated(shownPath, directory, file, run); },
+         .abandoned =
+             [this, file] {
+                 m_update = nullptr;
+                 showUpdating();
+                 m_messages.say(u"Can't open the file "_s + file + u" for update"_s);
+             },
+         .overdue =
+             [this, file] {
+                 showUpdating();
+                 m_messages.say(u"File "_s + file +
+                                u" is not answering - you will be told whether it has been updated"_s);
+             }});
+    showUpdating();
+}
+
+void Form4::updated(const QString& shownPath, const QString& directory, const QString& file,
+                    const UpdateRun& run) {
+    m_update = nullptr;
+    showUpdating();
+    if (!run.outcome.replace.interrupted.isEmpty())
+        m_messages.say(interruptedUpdatesMessage(run.outcome.replace.interrupted, file));
+    if (run.refused || !run.outcome.replace.replaced() || !run.outcome.reread) {
+        m_messages.say(run.refused ? u"Can't open the file "_s + file + u" for update"_s
+                                   : updateFailure(file, run.outcome, run.removed));
+    } else {
+        // The window may have been given another file meanwhile.
+        if (!m_closedWhileUpdating && directory == m_directory && file == m_file)
+            showText(shownPath, *run.outcome.reread);
+        m_messages.say(u"File "_s + file + u" has been updated"_s);
     }
-    BusyPointer busy(this);
-    const UpdateOutcome outcome =
-        updateArticle(target, withCrLf(m_ui.Text1->document()->toRawText()), m_state.UserFullName,
-                      m_services.clock.now(), m_encoding, m_loaded);
-    busy.release();
-    if (!outcome.replace.interrupted.isEmpty())
-        m_services.dialogs.message(this, interruptedUpdatesMessage(outcome.replace.interrupted, m_file));
-    if (!outcome.replace.replaced() || !outcome.reread) {
-        m_services.dialogs.message(this, updateFailure(outcome));
-        return;
+    if (m_closedWhileUpdating)
+        deleteLater();
+}
+
+// "&Update" waits for the text being read, and for the update before; the box takes no typing meanwhile.
+void Form4::showUpdating() {
+    const bool updating = m_update;
+    m_ui.Command2->setEnabled(!updating && !reading());
+    m_ui.Text1->setReadOnly(updating || reading());
+    // The hourglass until the wait is over; an update still awaited after it is said to be, in a box.
+    if (updating && !m_update->isOverdue())
+        setCursor(Qt::WaitCursor);
+    else if (!printing())
+        unsetCursor();
+}
+
+void Form4::closeEvent(QCloseEvent* event) {
+    // An update not yet begun is dropped with the edits, as closing drops them. One that is writing goes
+    // on: the window goes from the screen but stays until it has said what became of the file.
+    if (m_update && !m_update->abandonNow()) {
+        m_closedWhileUpdating = true;
+        setAttribute(Qt::WA_DeleteOnClose, false);
     }
-    showText(file, *outcome.reread);
-    m_services.dialogs.message(this, u"File "_s + m_file + u" has been updated"_s);
+    QWidget::closeEvent(event);
 }
 
 } // namespace pbk

@@ -8,17 +8,26 @@
 #include "platform/Printer.h"
 #include "platform/Services.h"
 #include "platform/TextDocument.h"
+#include "windows/BoundedWork.h"
 #include "windows/FileRead.h"
 #include "windows/PBK1-2-1-def.h"
+#include "windows/WindowMessages.h"
 
+#include <QPointer>
 #include <QWidget>
 
+#include <chrono>
 #include <memory>
 
 namespace pbk {
 
 // The article text window: one file shown whole under its path, printed as stored, and rewritten with an
 // update stamp by an administrator. It works on the directory and file it was opened with.
+//
+// The update runs on a file worker, one at a time; the text stays in the box, unchangeable, until its
+// outcome is known. When the file does not answer within the update's wait, an update not yet begun is
+// abandoned (nothing is written) and the administrator told so; one already writing is said to be
+// awaited, and its outcome said once it comes, even when the window was closed meanwhile.
 class Form4 : public QWidget {
     Q_OBJECT
 public:
@@ -43,7 +52,20 @@ public:
     void print();
     void update();
 
+    // How long an update waits for the file before saying that it does not answer: the wait for its lock,
+    // unless a test makes it shorter.
+    void setUpdateWait(std::chrono::milliseconds wait) { m_updateWait = wait; }
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
 private:
+    // What an update on a file worker found.
+    struct UpdateRun {
+        UpdateOutcome outcome;
+        bool refused = false; // the box held no file and there is one now: nothing was written
+        bool removed = false; // the file is gone from a directory that is still there: nothing was written
+    };
     // A file read, as the text box shows it, and what an update needs to know of what it was read from.
     struct Shown {
         QString text;
@@ -67,10 +89,10 @@ private:
     static NativePath nativePath(const QString& directory, const QString& file);
     void readFile();
     void showText(const QString& path, TextDocument document);
+    void updated(const QString& shownPath, const QString& directory, const QString& file,
+                 const UpdateRun& run);
+    void showUpdating();
     void fill(const Shown& shown);
-    // The message for an update that did not end with the file rewritten and read back.
-    QString updateFailure(const UpdateOutcome& outcome) const;
-    bool removedSinceRead() const;
 
     AppState& m_state;
     Services& m_services;
@@ -85,6 +107,11 @@ private:
     // (see breakLongLines()); an update is refused while either is so.
     qint64 m_notShown = 0;
     bool m_linesBroken = false;
+    WindowMessages m_messages{m_services.dialogs, this};
+    std::chrono::milliseconds m_updateWait = SharedLock::kDefaultWait;
+    QPointer<BoundedWork<UpdateRun>> m_update;
+    // Closed while its update was writing: it says the outcome, then goes.
+    bool m_closedWhileUpdating = false;
     FileRead<Read> m_read{this};
     FileRead<PrintText> m_printRead{this};
     // The hourglass while a print reads the file.

@@ -1,10 +1,11 @@
 #include "windows/PBK1-3.h"
 
 #include "core/FeedbackRecord.h"
-#include "platform/BusyPointer.h"
 #include "platform/FileSystem.h"
 #include "platform/Keyboard.h"
 #include "windows/WindowDirector.h"
+
+#include <QCloseEvent>
 
 using namespace Qt::StringLiterals;
 
@@ -37,9 +38,11 @@ QString feedbackOutcomeMessage(const AppendOutcome& outcome) {
             .arg(spacedOut(outcome.missing));
     case AppendOutcome::CannotOpen:
     case AppendOutcome::Busy:
+    case AppendOutcome::Abandoned:
         break;
     }
-    // Another workstation holding the file past the wait is, to the user, a file that cannot be opened.
+    // Another workstation holding the file past the wait, or a file server that did not answer within it,
+    // is to the user a file that cannot be opened.
     return u"Sorry - can't open the feedback file"_s;
 }
 
@@ -63,33 +66,108 @@ void Form5::load() {
 }
 
 void Form5::submit() {
-    BusyPointer busy(this);
+    // One record at a time: the button is disabled meanwhile, and so is its access key.
+    if (m_record)
+        return;
     // The raw text keeps every character as typed (the plain text would turn non-breaking spaces into
     // blanks); the record writes its block and line separators as line ends.
     const QString comment = m_ui.Text1->document()->toRawText();
     if (comment.isEmpty()) {
-        busy.release();
-        m_services.dialogs.message(this, u"You need to enter some comments first!"_s);
+        m_messages.say(u"You need to enter some comments first!"_s);
         return;
     }
+    const QString file = m_state.settings.FeedbackFile;
+    const QDateTime recordedAt = m_services.clock.now();
+    const QString name = m_state.UserFullName;
     // Whatever goes wrong leaves nothing in the file, and the comment stays in the box for another try.
-    const AppendOutcome outcome =
-        recordFeedback(m_state.settings.FeedbackFile, m_services.clock.now(), m_state.UserFullName, comment);
-    busy.release();
-    m_services.dialogs.message(this, feedbackOutcomeMessage(outcome));
-    if (outcome.appended())
+    m_record = new BoundedWork<AppendOutcome>(
+        this, m_messages, m_wait,
+        [file, recordedAt, name, comment](AbandonPoint& point) {
+            return recordFeedback(file, recordedAt, name, comment, &point);
+        },
+        {.done = [this](const AppendOutcome& outcome) { recorded(outcome); },
+         .abandoned =
+             [this] {
+                 AppendOutcome abandoned;
+                 abandoned.result = AppendOutcome::Abandoned;
+                 recorded(abandoned);
+             },
+         .overdue =
+             [this] {
+                 showPending();
+                 m_messages.say(
+                     u"The feedback file is not answering - you will be told whether your comment was recorded"_s);
+             }});
+    showPending();
+}
+
+void Form5::recorded(const AppendOutcome& outcome) {
+    m_record = nullptr;
+    showPending();
+    m_messages.say(feedbackOutcomeMessage(outcome));
+    if (m_closedWhileRecording)
+        deleteLater();
+    else if (outcome.appended())
         close();
 }
 
 void Form5::view() {
+    if (m_viewCheck)
+        return;
     const QString path = m_state.settings.FeedbackFile;
-    QString error;
-    if (!canOpenForReading(path, &error)) {
-        m_services.dialogs.message(this, u"Can't open "_s + path + u" for viewing "_s + error);
+    m_viewCheck = new BoundedWork<ViewCheck>(
+        this, m_messages, m_wait,
+        [path](AbandonPoint&) {
+            ViewCheck check;
+            check.readable = canOpenForReading(path, &check.error);
+            return check;
+        },
+        {.done = [this, path](const ViewCheck& check) { viewChecked(path, check); },
+         .abandoned =
+             [this, path] {
+                 ViewCheck check;
+                 check.error = u"- it is not answering"_s;
+                 viewChecked(path, check);
+             },
+         .overdue = {}});
+    showPending();
+}
+
+void Form5::viewChecked(const QString& path, const ViewCheck& check) {
+    m_viewCheck = nullptr;
+    showPending();
+    if (!check.readable) {
+        m_messages.say(u"Can't open "_s + path + u" for viewing "_s + check.error);
         return;
     }
     // An article text window already showing another file is reloaded with this one.
     m_director.showArticleText(QString(), path);
+}
+
+void Form5::showPending() {
+    const bool recording = m_record;
+    m_ui.Command1->setEnabled(!recording);
+    m_ui.Command2->setEnabled(!recording);
+    m_ui.Text1->setReadOnly(recording);
+    m_ui.Command4->setEnabled(!m_viewCheck);
+    // The hourglass until the wait is over; a record still awaited after it is said to be, in a box.
+    if ((recording && !m_record->isOverdue()) || m_viewCheck)
+        setCursor(Qt::WaitCursor);
+    else
+        unsetCursor();
+}
+
+void Form5::closeEvent(QCloseEvent* event) {
+    if (m_viewCheck)
+        m_viewCheck->abandonNow();
+    m_viewCheck = nullptr;
+    // A record not yet begun is dropped with the comment, as Cancel drops it. One being written goes on: the
+    // window goes from the screen but stays until it has said whether the comment was recorded.
+    if (m_record && !m_record->abandonNow()) {
+        m_closedWhileRecording = true;
+        setAttribute(Qt::WA_DeleteOnClose, false);
+    }
+    QWidget::closeEvent(event);
 }
 
 } // namespace pbk

@@ -45,6 +45,11 @@ WindowDirector::~WindowDirector() {
 }
 
 template <typename Window, typename Make> Window* WindowDirector::build(QPointer<Window>& slot, Make make) {
+    // The window in the slot is closed: it awaits its deletion, or it stays to say an outcome; either way
+    // closeAll() still reaches it.
+    m_closedButSaying.removeAll(nullptr);
+    if (slot)
+        m_closedButSaying.append(slot.data());
     Window* window = make();
     window->setAttribute(Qt::WA_DeleteOnClose);
     slot = window;
@@ -149,6 +154,8 @@ void WindowDirector::closeAll() {
     delete m_form6.data();
     delete m_form7.data();
     delete m_form8.data();
+    for (const QPointer<QWidget>& window : std::as_const(m_closedButSaying))
+        delete window.data();
 }
 
 } // namespace pbk

@@ -65,6 +65,9 @@ private:
     QPointer<Form6> m_form6;
     QPointer<Form7> m_form7;
     QPointer<Form8> m_form8;
+    // Windows closed while they still had an outcome to say (a write that had begun): each stays, hidden,
+    // until it has said it, and goes with the others at the latest.
+    QList<QPointer<QWidget>> m_closedButSaying;
 };
 
 // Makes a window visible and active, in front of the others.

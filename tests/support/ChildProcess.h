@@ -16,6 +16,7 @@
 
 #include <functional>
 
+#include <cerrno>
 #include <csignal>
 #include <grp.h>
 #include <pwd.h>
@@ -81,6 +82,51 @@ inline int runInChild(const std::function<int()>& body, ChildLimits limits = {})
     if (::waitpid(pid, &status, 0) != pid || !WIFEXITED(status))
         return 255;
     return WEXITSTATUS(status);
+}
+
+// How a forked child ended: the signal that ended it (0 when it exited) or else its exit code, and what it
+// wrote to its standard output and error.
+struct ChildEnding {
+    int signal = 0;
+    int exitCode = -1;
+    QByteArray output;
+};
+
+// Runs body in a forked child that may end by a signal, as a failed assertion ends a process: how it
+// ended and what it printed. The child prints through Qt's default message handler and dies of SIGABRT
+// without Qt Test's crash report.
+inline ChildEnding runInChildToItsEnd(const std::function<int()>& body) {
+    int ends[2];
+    if (::pipe(ends) != 0)
+        return {};
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        ::close(ends[0]);
+        ::dup2(ends[1], STDOUT_FILENO);
+        ::dup2(ends[1], STDERR_FILENO);
+        std::signal(SIGABRT, SIG_DFL);
+        qInstallMessageHandler(nullptr);
+        ::_exit(body());
+    }
+    ::close(ends[1]);
+    ChildEnding ending;
+    char buffer[4096];
+    for (;;) {
+        const ssize_t got = ::read(ends[0], buffer, sizeof buffer);
+        if (got > 0)
+            ending.output.append(buffer, got);
+        else if (got == 0 || errno != EINTR)
+            break;
+    }
+    ::close(ends[0]);
+    int status = 0;
+    if (pid < 0 || ::waitpid(pid, &status, 0) != pid)
+        return ending;
+    if (WIFSIGNALED(status))
+        ending.signal = WTERMSIG(status);
+    else if (WIFEXITED(status))
+        ending.exitCode = WEXITSTATUS(status);
+    return ending;
 }
 
 // The process will run as "nobody" when started.

@@ -7,12 +7,12 @@
 
 #include "platform/FileWork.h"
 #include "support/TestFiles.h"
+#include "support/ThreadProbe.h"
 
 #include <QByteArray>
 #include <QFile>
 #include <QString>
 #include <QTest>
-#include <QTimer>
 
 #include <dlfcn.h>
 
@@ -45,7 +45,14 @@ public:
     static bool available() { return ::dlsym(RTLD_DEFAULT, "pbk_fault_shim_loaded") != nullptr; }
 
     void freeze() { writeFile(m_flag, "frozen"); }
-    void thaw() { QFile::remove(m_flag); }
+    // The first write there freezes, once all before it was answered: a server that stops answering
+    // part-way through a write.
+    void freezeAtFirstWrite() { qputenv("PBK_TEST_FREEZE_AT_WRITE", "1"); }
+    void thaw() {
+        // A write after the thaw must not freeze again.
+        qunsetenv("PBK_TEST_FREEZE_AT_WRITE");
+        QFile::remove(m_flag);
+    }
 
     // How many calls wait on the freeze now; 0 without the shim.
     static int waiting() {
@@ -58,19 +65,11 @@ private:
     QString m_flag;
 };
 
-// Ticks every 10 ms on the thread that makes it, the windows' thread: ticks that go on coming while a
-// call into a frozen share is pending show that the windows' thread was not held up by it.
-class TimerProbe {
+// A probe of the windows' thread that ticks from its making on: ticks that go on coming while a call into
+// a frozen share is pending show that the windows' thread was not held up by it.
+class TimerProbe : public ThreadProbe {
 public:
-    TimerProbe() {
-        QObject::connect(&m_timer, &QTimer::timeout, [this] { ++m_ticks; });
-        m_timer.start(10);
-    }
-    int ticks() const { return m_ticks; }
-
-private:
-    QTimer m_timer;
-    int m_ticks = 0;
+    TimerProbe() { start(); }
 };
 
 } // namespace pbk::test

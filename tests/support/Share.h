@@ -3,7 +3,8 @@
 // The SMB share that scripts/share.sh serves while the test command runs; PBK_SHARE names its folder, whose
 // share.env says where everything is. A test sees the share three ways: the server's own disk (what really
 // landed), each workstation's mount (as Pelbrook sees its drives), and smbclient (a third client changing a
-// file straight on the server). Where there is no share, why() says why and the share tests skip.
+// file straight on the server); and it can stop the server, as a file server that stops answering
+// (FrozenServer). Where there is no share, why() says why and the share tests skip.
 
 #include "support/TestFiles.h"
 
@@ -16,6 +17,11 @@
 #include <QStringList>
 #include <QTemporaryFile>
 
+#include <chrono>
+#include <condition_variable>
+#include <csignal>
+#include <mutex>
+#include <thread>
 #include <unistd.h>
 
 namespace pbk::test {
@@ -41,6 +47,7 @@ public:
             share.m_why = u"No SMB share: "_s + env.fileName() + u" is missing"_s;
             return share;
         }
+        share.m_folder = folder;
         QHash<QString, QString> values;
         for (const QByteArray& line : env.readAll().split('\n')) {
             const qsizetype equals = line.indexOf('=');
@@ -74,6 +81,28 @@ public:
     // How many workstations have it mounted (scripts/share.sh up DIR 3 gives three).
     int workstations() const { return int(m_mounts.size()); }
 
+    // The server's processes: the smbd that scripts/share.sh started, in a session of its own, and every
+    // process of that session (the smbd serving each client, its helpers). Empty when none is known.
+    QList<pid_t> serverProcesses() const {
+        using namespace Qt::StringLiterals;
+        const pid_t server = pid_t(readBytes(m_folder + u"/server.pid"_s).trimmed().toLong());
+        QList<pid_t> processes;
+        if (server <= 0)
+            return processes;
+        for (const QString& entry : QDir(u"/proc"_s).entryList(QDir::Dirs)) {
+            bool number = false;
+            const pid_t pid = pid_t(entry.toLong(&number));
+            if (!number)
+                continue;
+            // The session is the fourth field after the name, which ends at the last ')'.
+            const QByteArray stat = readBytes(u"/proc/"_s + entry + u"/stat"_s);
+            const QList<QByteArray> fields = stat.mid(stat.lastIndexOf(')') + 2).split(' ');
+            if (fields.size() > 3 && fields[3].toLong() == server)
+                processes.append(pid);
+        }
+        return processes;
+    }
+
     // Runs smbclient's command on the server from within the share's folder `folder`; the empty text when it
     // succeeded, else what smbclient said.
     QString smbclient(const QString& folder, const QString& command) const {
@@ -93,6 +122,7 @@ public:
 
 private:
     QString m_why;
+    QString m_folder;
     QString m_disk;
     QString m_service;
     QString m_clientConf;
@@ -185,6 +215,93 @@ private:
 
     const Share& m_share;
     QString m_name;
+};
+
+// The share's server stopped (SIGSTOP to each of its processes) for as long as this lives: a file server
+// that stops answering, its connections open, every request to it waiting. It is let go (SIGCONT) by
+// thaw(), by the destructor, or at the latest after `longest` from a thread of its own, so that a test
+// whose windows' thread is held in a call to the server, and so cannot thaw it, still gets the server
+// back and fails rather than hangs. Keep `longest` under the client's own time-out (smb_timeout in
+// scripts/share.sh, 10 s), so that a call made meanwhile completes late rather than fails.
+class FrozenServer {
+public:
+    FrozenServer(const Share& share, std::chrono::milliseconds longest)
+        : m_processes(share.serverProcesses()) {
+        if (m_processes.isEmpty()) {
+            m_thawed = true;
+            return;
+        }
+        // A test process that ends before it could let the server go (a crash, a killed suite) leaves it
+        // to a shell of its own, which lets it go a moment after the deadline whatever became of the test;
+        // once the server is let go here, that shell is ended, so that it never lets a later stop go.
+        using namespace Qt::StringLiterals;
+        QStringList pids;
+        for (const pid_t pid : m_processes)
+            pids.append(QString::number(pid));
+        const double seconds = double(longest.count()) / 1000 + 1;
+        qint64 guard = 0;
+        QProcess::startDetached(
+            u"sh"_s, {u"-c"_s, u"sleep %1; kill -CONT %2 2>/dev/null"_s.arg(seconds).arg(pids.join(u' '))},
+            QString(), &guard);
+        m_guard = pid_t(guard);
+        for (const pid_t pid : m_processes)
+            ::kill(pid, SIGSTOP);
+        m_deadline = std::thread([this, longest] {
+            std::unique_lock<std::mutex> lock(m_mutex);
+            if (!m_woken.wait_for(lock, longest, [this] { return m_thawed; })) {
+                m_thawedByDeadline = true;
+                release();
+            }
+        });
+    }
+    ~FrozenServer() {
+        thaw();
+        if (m_deadline.joinable())
+            m_deadline.join();
+    }
+    FrozenServer(const FrozenServer&) = delete;
+    FrozenServer& operator=(const FrozenServer&) = delete;
+
+    // False when no server process was found to stop.
+    bool stopped() const { return !m_processes.isEmpty(); }
+    // True until the server was let go, by thaw() or by the deadline.
+    bool frozen() const {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        return !m_thawed;
+    }
+    // True when the deadline had to let the server go: the test did not get to it meanwhile.
+    bool thawedByDeadline() const {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        return m_thawedByDeadline;
+    }
+
+    void thaw() {
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            release();
+        }
+        m_woken.notify_all();
+    }
+
+private:
+    // With the mutex held.
+    void release() {
+        if (m_thawed)
+            return;
+        for (const pid_t pid : m_processes)
+            ::kill(pid, SIGCONT);
+        if (m_guard > 0)
+            ::kill(m_guard, SIGKILL);
+        m_thawed = true;
+    }
+
+    QList<pid_t> m_processes;
+    pid_t m_guard = 0;
+    mutable std::mutex m_mutex;
+    std::condition_variable m_woken;
+    bool m_thawed = false;
+    bool m_thawedByDeadline = false;
+    std::thread m_deadline;
 };
 
 } // namespace pbk::test

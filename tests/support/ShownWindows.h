@@ -54,8 +54,13 @@ inline QWidget* showWindow(ServiceFixture& f, std::unique_ptr<Form1>& mainWindow
             qWarning("the FAQ window is still reading");
         return faq;
     }
-    if (window == u"status")
-        return f.director.showStatus();
+    if (window == u"status") {
+        Form8* status = f.director.showStatus();
+        // With its counts, which come from the file workers.
+        if (!QTest::qWaitFor([status] { return status->showsCounts(); }))
+            qWarning("the status panel's counts did not come");
+        return status;
+    }
     qFatal("no window %s", qPrintable(window));
 }
 
