@@ -310,21 +310,29 @@ public:
     FoundRows(const FoundRows&) = delete;
     FoundRows& operator=(const FoundRows&) = delete;
 
+    // The first screenful goes at once; after that, the rows found in a while, or in as many again.
     void add(qsizetype row) {
         m_found.append(row);
-        if (m_since.elapsed() >= kReportMs)
+        if (m_found.size() >= m_limit || m_since.elapsed() >= kReportMs)
             report();
     }
 
 private:
+    static constexpr qsizetype kScreenful = 32;
+
     void report() {
-        if (!m_found.isEmpty() && !m_promise.isCanceled())
+        if (!m_found.isEmpty() && !m_promise.isCanceled()) {
+            m_reported += m_found.size();
             m_promise.addResult(std::exchange(m_found, QList<qsizetype>()));
+        }
+        m_limit = std::max(kScreenful, m_reported);
         m_since.restart();
     }
 
     QPromise<QList<qsizetype>>& m_promise;
     QList<qsizetype> m_found;
+    qsizetype m_reported = 0;
+    qsizetype m_limit = kScreenful;
     QElapsedTimer m_since;
 };
 
