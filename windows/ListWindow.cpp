@@ -33,15 +33,6 @@ PrintText readListedFile(const QString& directory, const QString& name, qsizetyp
 
 } // namespace
 
-void printListedFile(QWidget* window, Services& services, const QString& directory, const QString& name,
-                     qsizetype maxColumns) {
-    beginBusyWork(window);
-    const PrintResult result =
-        printText(services.printer, printHeading(name), readListedFile(directory, name, maxColumns));
-    endBusyWork(window);
-    showMessage(window, services, printResultMessage(result, articlePrintMessages()));
-}
-
 void startPrintingListedFile(QWidget* window, Services& services, const QString& directory,
                              const QString& name, qsizetype maxColumns) {
     beginBusyWork(window);

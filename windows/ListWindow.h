@@ -33,15 +33,10 @@ void setUpListWindow(Window* window, Definition& ui, void (Window::*displayFullT
 }
 
 // Prints the listed file name of the directory under the heading "Network News - file <name>", its lines
-// cut to maxColumns when that is above 0, under the hourglass, and tells the user how the print went. The
-// file is read on the calling thread.
-void printListedFile(QWidget* window, Services& services, const QString& directory, const QString& name,
-                     qsizetype maxColumns = 0);
-
-// Prints as printListedFile() does, with the file read on a file worker: it returns at once, the window
-// shows the hourglass (see beginBusyWork()) until the print is done, and the message comes then. Only the
-// printing itself, from the lines read, runs on the windows' thread. A window closed before the file has
-// been read prints nothing.
+// cut to maxColumns when that is above 0, and tells the user how the print went. The file is read on a file
+// worker: it returns at once, the window shows the hourglass (see beginBusyWork()) until the print is done,
+// and the message comes then. Only the printing itself, from the lines read, runs on the windows' thread. A
+// window closed before the file has been read prints nothing.
 void startPrintingListedFile(QWidget* window, Services& services, const QString& directory,
                              const QString& name, qsizetype maxColumns = 0);
 

@@ -13,7 +13,6 @@
 #include <QApplication>
 #include <QIcon>
 #include <QImage>
-#include <QListWidget>
 #include <QPlainTextEdit>
 #include <QRect>
 #include <QTest>
@@ -46,36 +45,16 @@ inline QList<QWidget*> tabWalk(QWidget* window, int count) {
     return walk;
 }
 
-// The file names of a list's rows, top to bottom: the files the rows were built from.
-inline QStringList listedNames(const QListWidget* list) {
-    QStringList names;
-    for (int i = 0; i < list->count(); ++i)
-        names.append(ListBox::fileName(list->item(i)));
-    return names;
-}
-
-inline QStringList listedNames(const ArticleListBox* list) {
+// The file names of a list's rows (an article or a question list), top to bottom: the files the rows were
+// built from.
+template <typename RowList> QStringList listedNames(const RowList* list) {
     QStringList names;
     for (int i = 0; i < list->count(); ++i)
         names.append(list->fileName(i));
     return names;
 }
 
-inline QStringList listedNames(const QuestionListBox* list) {
-    QStringList names;
-    for (int i = 0; i < list->count(); ++i)
-        names.append(list->fileName(i));
-    return names;
-}
-
-// The texts of a list's rows, top to bottom, as the list shows them.
-inline QStringList listedTexts(const QListWidget* list) {
-    QStringList texts;
-    for (int i = 0; i < list->count(); ++i)
-        texts.append(list->item(i)->text());
-    return texts;
-}
-
+// The texts of a question list's rows, top to bottom, as the list shows them.
 inline QStringList listedTexts(const QuestionListBox* list) {
     QStringList texts;
     for (int i = 0; i < list->count(); ++i)
