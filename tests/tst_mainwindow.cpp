@@ -485,14 +485,23 @@ public:
         return !QStandardPaths::findExecutable(u"xvfb-run"_s).isEmpty() &&
                !QStandardPaths::findExecutable(u"xdotool"_s).isEmpty();
     }
-    // xvfb-run finds a free display and ends with the program, taking its server down.
+    // xvfb-run finds a free display and ends with the program, taking its server down. It runs in a
+    // process group of its own, so that a test that fails part-way ends the server and the program with it
+    // (see stop()), not xvfb-run's shell alone.
     void start(QProcess& process, const QString& program, QProcessEnvironment environment) {
         environment.insert(u"QT_QPA_PLATFORM"_s, u"xcb"_s);
         process.setProcessEnvironment(environment);
+        process.setChildProcessModifier([] { ::setpgid(0, 0); });
         process.start(u"xvfb-run"_s, {u"-a"_s, u"-f"_s, m_dir.filePath(u"authority"_s), u"-s"_s,
                                       u"-screen 0 1024x768x24 -nolisten tcp"_s, u"sh"_s, u"-c"_s,
                                       u"echo \"$DISPLAY\" > \"$1\" && exec \"$0\""_s, program,
                                       m_dir.filePath(u"display"_s)});
+    }
+    // Ends the session's whole process group: xvfb-run, its X server and the program.
+    static void stop(QProcess& process) {
+        if (process.processId() > 0)
+            ::kill(-pid_t(process.processId()), SIGKILL);
+        process.waitForFinished();
     }
     // The display, once the program's session has written it.
     QString display() const {
@@ -560,8 +569,7 @@ void TestMainWindow::exitEndsTheProgramWhileACallIntoAFrozenShareIsPending() {
     QVERIFY(run.waitForStarted());
     const auto stop = qScopeGuard([&] {
         QFile::remove(flag);
-        run.kill();
-        run.waitForFinished();
+        XSession::stop(run);
     });
     QTRY_VERIFY_WITH_TIMEOUT(!session.display().isEmpty(), 20000);
     const QString main =
@@ -571,7 +579,8 @@ void TestMainWindow::exitEndsTheProgramWhileACallIntoAFrozenShareIsPending() {
     QVERIFY2(!main.isEmpty(), "the main window did not come up");
     const qint64 pid = session.xdotool({u"getwindowpid"_s, main}).value_or(QString()).toLongLong();
     QVERIFY(pid > 0);
-    QCOMPARE(sleepingThreads(pid), 0);
+    // Nothing waits in the shim before the freeze; a thread of the start-up may still be pausing a moment.
+    QTRY_COMPARE_WITH_TIMEOUT(sleepingThreads(pid), 0, 20000);
 
     test::writeFile(flag, {});
     // "?" at twips (3186, 1326) of the main window's client area, 15 twips to the pixel at 96 dpi.
