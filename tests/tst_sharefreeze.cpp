@@ -375,11 +375,19 @@ void TestShareFreeze::submitWhileTheServerIsStoppedIsToldAndRecordedAtMostOnce()
     QVERIFY2(records <= 1, "the comment was recorded twice");
     QCOMPARE(int(f.dialogs.messages.count(kRecorded)), records);
     if (records == 1) {
-        // A record the user was told had failed never lands.
-        for (const QString& message : f.dialogs.messages)
-            QVERIFY2(!message.contains(u"nothing was recorded"_s) &&
-                         message != u"Sorry - can't open the feedback file"_s,
-                     qPrintable(message));
+        // A record the user was told had failed never lands: the record is the Submit told it was recorded,
+        // and a failure said can only be an earlier Submit's, one for each click before it.
+        const QStringList& messages = f.dialogs.messages;
+        const qsizetype toldRecorded = messages.indexOf(kRecorded);
+        int failures = 0;
+        for (qsizetype i = 0; i < messages.size(); ++i) {
+            if (!messages[i].contains(u"nothing was recorded"_s) &&
+                messages[i] != u"Sorry - can't open the feedback file"_s)
+                continue;
+            ++failures;
+            QVERIFY2(i < toldRecorded, qPrintable(messages.join(u" | "_s)));
+        }
+        QVERIFY2(failures <= clicks - 1, qPrintable(messages.join(u" | "_s)));
     } else {
         QVERIFY(window);
         QCOMPARE(window->controls().Text1->toPlainText(), comment);
