@@ -12,7 +12,6 @@
 #include <QAccessible>
 #include <QApplication>
 #include <QFileInfo>
-#include <QListWidget>
 #include <QLocale>
 #include <QPointer>
 #include <QScopeGuard>
@@ -458,7 +457,8 @@ void TestAccessibility::aListTakesItsRowBackWithTheFocus() {
                         QByteArray(question) + "\r\nAsk the desk.\r\n");
     Form7* faq = f.director.showFaq(u"Frequently Asked Questions"_s, f.state.settings.FaqDirectory);
     QVERIFY(QTest::qWaitForWindowActive(faq));
-    QListWidget* list = faq->controls().List1;
+    QTRY_VERIFY(!faq->busy());
+    QuestionListBox* list = faq->controls().List1;
     QCOMPARE(list->count(), 5);
     QCOMPARE(QApplication::focusWidget(), list);
     const auto focusedRow = [&]() -> QString {
@@ -473,26 +473,27 @@ void TestAccessibility::aListTakesItsRowBackWithTheFocus() {
     };
     for (int i = 0; i < 3; ++i)
         QTest::keyClick(list, Qt::Key_Down);
-    const QString third = list->item(3)->text();
+    const QString third = list->rowText(3);
     QCOMPARE(focusedRow(), third);
-    QCOMPARE(list->selectedItems(), QList<QListWidgetItem*>{list->item(3)});
+    QCOMPARE(list->selectedRow(), 3);
 
     QTest::keyClick(list, Qt::Key_Tab);
     QCOMPARE(QApplication::focusWidget(), faq->controls().Command4);
     QCOMPARE(focusedRow(), QString());
-    QCOMPARE(list->selectedItems(), QList<QListWidgetItem*>{list->item(3)});
+    QCOMPARE(list->selectedRow(), 3);
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab);
     QCOMPARE(QApplication::focusWidget(), list);
     QCOMPARE(focusedRow(), third);
     QTest::keyClick(list, Qt::Key_Down);
-    QCOMPARE(list->selectedItems(), QList<QListWidgetItem*>{list->item(4)});
+    QCOMPARE(list->selectedRow(), 4);
 
     // A click from elsewhere chooses the row under the pointer.
     faq->controls().Command4->setFocus(Qt::TabFocusReason);
-    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(list->item(1)).center());
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {},
+                      list->visualRect(list->model()->index(1, 0)).center());
     QCOMPARE(QApplication::focusWidget(), list);
-    QCOMPARE(list->selectedItems(), QList<QListWidgetItem*>{list->item(1)});
-    QCOMPARE(focusedRow(), list->item(1)->text());
+    QCOMPARE(list->selectedRow(), 1);
+    QCOMPARE(focusedRow(), list->rowText(1));
     f.director.closeAll();
 }
 

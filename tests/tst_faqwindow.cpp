@@ -1,12 +1,21 @@
+#include "core/FileStamp.h"
+#include "platform/FileWork.h"
 #include "support/DrawnLayouts.h"
+#include "support/FrozenShare.h"
 #include "support/Pdf.h"
 #include "support/TestFiles.h"
+#include "support/WindowChecks.h"
 #include "support/WindowFixture.h"
 #include "windows/PBK1-2-1.h"
 #include "windows/PBK1-5.h"
 
 #include <QApplication>
+#include <QCollator>
+#include <QLocale>
+#include <QScrollBar>
 #include <QTest>
+
+#include <algorithm>
 
 using namespace Qt::StringLiterals;
 using namespace pbk;
@@ -37,36 +46,57 @@ QStringList rowsOf(const Form7* form) {
     return test::listedTexts(form->controls().List1);
 }
 
-void select(Form7* form, const QString& row) {
-    const QList<QListWidgetItem*> items = form->controls().List1->findItems(row, Qt::MatchExactly);
-    QVERIFY2(items.size() == 1, qPrintable(row));
-    form->controls().List1->setCurrentItem(items.first());
+// True once the window has read its questions, or ended its search.
+[[nodiscard]] bool idle(const Form7* form) {
+    return QTest::qWaitFor([form] { return !form->busy(); });
 }
 
-void searchFor(FaqFixture& f, Form7* form, const QString& text) {
+void select(Form7* form, const QString& row) {
+    const qsizetype at = rowsOf(form).indexOf(row);
+    QVERIFY2(at >= 0, qPrintable(row));
+    form->controls().List1->setCurrentRow(int(at));
+}
+
+QString selectedFile(const Form7* form) {
+    const QuestionListBox* list = form->controls().List1;
+    return list->selectedRow() < 0 ? QString() : list->fileName(list->selectedRow());
+}
+
+// Asks for a search and waits until it has ended.
+[[nodiscard]] bool searchFor(FaqFixture& f, Form7* form, const QString& text) {
     f.dialogs.inputs.append(text);
     form->controls().Command3->click();
+    return idle(form);
 }
 
-// What the label showed each time it was painted, and whether its window showed the hourglass then.
-class PaintWatch : public QObject {
+// The order the list keeps in the C locale, worked out here the plain way: letter case folded, then the
+// exact text.
+QStringList inFoldedOrder(QStringList rows) {
+    std::sort(rows.begin(), rows.end(), [](const QString& left, const QString& right) {
+        const int folded = left.compare(right, Qt::CaseInsensitive);
+        return folded != 0 ? folded < 0 : left < right;
+    });
+    return rows;
+}
+
+// Thaws the share; true once every call that waited has come back and no file worker is busy, so that
+// whatever the work that waited still had to report has been reported.
+[[nodiscard]] bool thawedAndSettled(test::FrozenShare& share) {
+    share.thaw();
+    return QTest::qWaitFor(
+        [] { return test::FrozenShare::waiting() == 0 && fileWorkers().activeThreadCount() == 0; });
+}
+
+// Sets the default locale, which the list's order follows, for as long as this lives.
+class LocaleGuard {
 public:
-    explicit PaintWatch(QLabel* label)
-        : m_label(label) {
-        label->installEventFilter(this);
-    }
-    bool eventFilter(QObject* watched, QEvent* event) override {
-        if (watched == m_label && event->type() == QEvent::Paint) {
-            texts.append(m_label->text());
-            busy.append(m_label->window()->cursor().shape() == Qt::WaitCursor);
-        }
-        return false;
-    }
-    QStringList texts;
-    QList<bool> busy;
+    explicit LocaleGuard(const QLocale& locale) { QLocale::setDefault(locale); }
+    ~LocaleGuard() { QLocale::setDefault(m_before); }
+    LocaleGuard(const LocaleGuard&) = delete;
+    LocaleGuard& operator=(const LocaleGuard&) = delete;
 
 private:
-    QLabel* m_label;
+    QLocale m_before;
 };
 
 } // namespace
@@ -74,11 +104,16 @@ private:
 class TestFaqWindow : public QObject {
     Q_OBJECT
 private slots:
+    void initTestCase();
     void cleanup();
 
     void opensAsDrawn();
     void listsQuestionsAlphabetically_data();
     void listsQuestionsAlphabetically();
+    void ordersOddTitlesAsTheLocaleDoes_data();
+    void ordersOddTitlesAsTheLocaleDoes();
+    void ordersThousandsOfTitlesAsTheLocaleDoes();
+    void fillsInOrderWhileItReads();
     void saysWhenTheServiceIsMissing();
     void searchesTitles_data();
     void searchesTitles();
@@ -86,6 +121,9 @@ private slots:
     void cancelledOrEmptySearchChangesNothing_data();
     void cancelledOrEmptySearchChangesNothing();
     void searchesTheFullText();
+    void searchAskedWhileReadingCoversEveryQuestion();
+    void answersWhileTheShareIsFrozen_data();
+    void answersWhileTheShareIsFrozen();
     void clearSearchSaysWhenTheDirectoryIsGone();
     void displaysTheSelectedQuestion();
     void opensTheFileEachRowWasListedFrom();
@@ -95,6 +133,11 @@ private slots:
     void keepsItsOwnDirectoryAndTitle();
     void searchesTenThousandQuestions();
 };
+
+void TestFaqWindow::initTestCase() {
+    // The suite runs over the test shim, which makes the slow and the frozen share.
+    QVERIFY(test::FrozenShare::available());
+}
 
 void TestFaqWindow::cleanup() {
     // Every test closes what it opened.
@@ -124,6 +167,7 @@ void TestFaqWindow::opensAsDrawn() {
     QCOMPARE(ui.Command2->text(), u"&Cancel"_s);
     QCOMPARE(ui.Check1->text(), u"Full text search"_s);
     QVERIFY(!ui.Check1->isChecked());
+    QVERIFY(idle(form));
     QCOMPARE(form->cursor().shape(), Qt::ArrowCursor);
 
     // The keyboard goes from the list to Print FAQ, Cancel, Display, Search, Clear search and the box.
@@ -167,8 +211,152 @@ void TestFaqWindow::listsQuestionsAlphabetically() {
     for (const auto& [name, text] : files)
         f.question(name, text);
     Form7* form = f.open();
+    QVERIFY(idle(form));
     QCOMPARE(rowsOf(form), rows);
     QCOMPARE(form->controls().Label1->text(), label);
+    QVERIFY(f.dialogs.messages.isEmpty());
+    form->close();
+}
+
+void TestFaqWindow::ordersOddTitlesAsTheLocaleDoes_data() {
+    QTest::addColumn<QString>("locale");
+    QTest::addColumn<QStringList>("rows");
+    // The same files in both: an empty title, numbers, capitals, accents, one title spelt four ways in
+    // the names of four files. The C locale orders by the characters' codes, letter case folded; the
+    // others as the Unicode collation does, accents and letter case second to the letters.
+    QTest::newRow("C locale: by character codes, letter case folded")
+        << u"C"_s
+        << QStringList{u" (empty)"_s,
+                       u"10 printers (ten)"_s,
+                       u"2 drives (two)"_s,
+                       u"Apfel (A)"_s,
+                       u"apfel (a)"_s,
+                       u"cote (cote)"_s,
+                       u"cote (cot\u00e9)"_s,
+                       u"cote (c\u00f4te)"_s,
+                       u"cote (c\u00f4t\u00e9)"_s,
+                       u"Zebra crossing (zebra)"_s,
+                       u"\u00c4pfel (umlaut)"_s,
+                       u"\u00e9clair (eclair)"_s};
+    QTest::newRow("British English: letters first, then accents, then letter case")
+        << u"en_GB"_s << QStringList{u" (empty)"_s,
+                                     u"10 printers (ten)"_s,
+                                     u"2 drives (two)"_s,
+                                     u"Apfel (A)"_s,
+                                     u"apfel (a)"_s,
+                                     u"\u00c4pfel (umlaut)"_s,
+                                     u"cote (cote)"_s,
+                                     u"cote (cot\u00e9)"_s,
+                                     u"cote (c\u00f4te)"_s,
+                                     u"cote (c\u00f4t\u00e9)"_s,
+                                     u"\u00e9clair (eclair)"_s,
+                                     u"Zebra crossing (zebra)"_s};
+}
+
+void TestFaqWindow::ordersOddTitlesAsTheLocaleDoes() {
+    QFETCH(QString, locale);
+    QFETCH(QStringList, rows);
+    const LocaleGuard inLocale{QLocale(locale)};
+    FaqFixture f;
+    f.question(u"empty.txt"_s, "");
+    f.question(u"ten.txt"_s, "10 printers\r\n");
+    f.question(u"two.txt"_s, "2 drives\r\n");
+    f.question(u"a.txt"_s, "apfel\r\n");
+    f.question(u"A.txt"_s, "Apfel\r\n");
+    f.question(u"umlaut.txt"_s, "\xc3\x84pfel\r\n");
+    f.question(u"zebra.txt"_s, "Zebra crossing\r\n");
+    f.question(u"eclair.txt"_s, "\xc3\xa9"
+                                "clair\r\n");
+    for (const QString& name : {u"cote"_s, u"cot\u00e9"_s, u"c\u00f4te"_s, u"c\u00f4t\u00e9"_s})
+        f.question(name + u".txt"_s, "cote\r\n");
+    Form7* form = f.open();
+    QVERIFY(idle(form));
+    QCOMPARE(rowsOf(form), rows);
+    form->close();
+}
+
+void TestFaqWindow::ordersThousandsOfTitlesAsTheLocaleDoes() {
+    const LocaleGuard inLocale{QLocale(u"en_GB"_s)};
+    FaqFixture f;
+    const QStringList words{u"c\u00f4te"_s,   u"cote"_s,    u"\u00c9clair"_s, u"eclair"_s, u"z\u00e8bre"_s,
+                            u"Zebra"_s,       u"apfel"_s,   u"\u00c4pfel"_s,  u"10"_s,     u"2"_s,
+                            u"Stra\u00dfe"_s, u"strasse"_s, u"\u0153uvre"_s,  u"Oeuvre"_s, u"na\u00efve"_s};
+    QStringList rows;
+    // More rows than one batch of the reading holds, in an order of their own.
+    for (int i = 0; i < 3000; ++i) {
+        const QString title = words[(i * 7) % words.size()] + u' ' + words[(i * 11 + 3) % words.size()] +
+                              u' ' + words[(i / 15) % words.size()];
+        const QString name = u"q"_s + QString::number((i * 1237) % 3000).rightJustified(4, u'0');
+        f.question(name + u".txt"_s, title.toUtf8() + "\r\n");
+        rows.append(title + u" ("_s + name + u')');
+    }
+    // The order worked out here the plain way: every pair collated, letter case ignored.
+    QCollator collator{QLocale(u"en_GB"_s)};
+    collator.setCaseSensitivity(Qt::CaseInsensitive);
+    std::sort(rows.begin(), rows.end(), [&](const QString& left, const QString& right) {
+        if (const int order = collator.compare(left, right); order != 0)
+            return order < 0;
+        const int folded = left.compare(right, Qt::CaseInsensitive);
+        return folded != 0 ? folded < 0 : left < right;
+    });
+    Form7* form = f.open();
+    QVERIFY(idle(form));
+    QCOMPARE(rowsOf(form), rows);
+    form->close();
+}
+
+void TestFaqWindow::fillsInOrderWhileItReads() {
+    FaqFixture f;
+    constexpr int kQuestions = 120;
+    QStringList all;
+    // The directory lists the files in an order of its own; the titles follow none.
+    for (int i = 0; i < kQuestions; ++i) {
+        const QString number = QString::number((i * 37) % kQuestions).rightJustified(3, u'0');
+        const QString title = (i % 3 ? u"How do I reach printer "_s : u"how do I reach Printer "_s) + number;
+        const QString name = u"question-"_s + QString::number(i) + u".txt"_s;
+        f.question(name, title.toUtf8() + "\r\nAsk the desk.\r\n");
+        all.append(title + u" ("_s + name.chopped(4) + u')');
+    }
+    // Some milliseconds for every call, as a share far away answers.
+    const test::FrozenShare share(f.faq, f.path(u"frozen"_s), 2000);
+    const test::TimerProbe probe;
+    Form7* form = f.open();
+    QVERIFY(form);
+    const Form7Definition& ui = form->controls();
+    // On screen at once, saying what it does.
+    QVERIFY(form->isVisible());
+    QVERIFY(form->busy());
+    QCOMPARE(ui.Label1->text(), u"Reading the questions\u2026"_s);
+    QCOMPARE(form->cursor().shape(), Qt::WaitCursor);
+
+    // Part-way: some of the rows, already in their order, and how far the reading has come.
+    QTRY_VERIFY(ui.List1->count() >= 5);
+    const QStringList partial = rowsOf(form);
+    QVERIFY2(partial.size() < kQuestions, "the reading was over before it could be seen part-way");
+    QCOMPARE(partial, inFoldedOrder(partial));
+    QVERIFY2(ui.Label1->text().startsWith(u"Questions read: "_s) && ui.Label1->text().endsWith(u" of  120"_s),
+             qPrintable(ui.Label1->text()));
+    // The keyboard moves in the list meanwhile, and the chosen row stays chosen as others arrive.
+    QVERIFY(QTest::qWaitForWindowActive(form));
+    ui.List1->setCurrentRow(0);
+    QTest::keyClick(ui.List1, Qt::Key_Down);
+    QCOMPARE(ui.List1->selectedRow(), 1);
+    const QString chosen = selectedFile(form);
+    // Scrolled down, the list keeps its top row in view as rows arrive above it.
+    QTRY_VERIFY(ui.List1->count() >= 40);
+    QVERIFY(form->busy());
+    ui.List1->verticalScrollBar()->setValue(20);
+    const auto topRow = [&] { return ui.List1->indexAt(QPoint(1, 1)).data().toString(); };
+    const QString top = topRow();
+    QVERIFY(!top.isEmpty());
+
+    QVERIFY(idle(form));
+    QCOMPARE(rowsOf(form), inFoldedOrder(all));
+    QCOMPARE(ui.Label1->text(), u"Questions asked:  120"_s);
+    QCOMPARE(selectedFile(form), chosen);
+    QCOMPARE(topRow(), top);
+    QCOMPARE(form->cursor().shape(), Qt::ArrowCursor);
+    QVERIFY(probe.ticks() > 0);
     QVERIFY(f.dialogs.messages.isEmpty());
     form->close();
 }
@@ -177,9 +365,10 @@ void TestFaqWindow::saysWhenTheServiceIsMissing() {
     FaqFixture f;
     Form7* form = f.director.showFaq(kTitle, f.path(u"missing"_s));
     QVERIFY(form);
-    QCOMPARE(f.dialogs.messages,
-             QStringList{u"The Frequently Asked Questions service is not currently available"_s});
+    QTRY_COMPARE(f.dialogs.messages,
+                 QStringList{u"The Frequently Asked Questions service is not currently available"_s});
     QCOMPARE(f.dialogs.pointerWasBusy, QList<bool>{false});
+    QVERIFY(!form->busy());
     QCOMPARE(form->controls().List1->count(), 0);
     QCOMPARE(form->controls().Label1->text(), QString());
     QCOMPARE(form->cursor().shape(), Qt::ArrowCursor);
@@ -216,15 +405,15 @@ void TestFaqWindow::searchesTitles() {
     f.question(u"MAIL.TXT"_s, "Mail\r\nEmpty the deleted items.\r\n");
     f.question(u"parking.txt"_s, "Parking in der Straße\r\nAsk at reception.\r\n");
     Form7* form = f.open();
-    QVERIFY(QTest::qWaitForWindowExposed(form));
-    PaintWatch watch(form->controls().Label1);
-    searchFor(f, form, text);
+    QVERIFY(idle(form));
+    f.dialogs.inputs.append(text);
+    form->controls().Command3->click();
 
     QCOMPARE(f.dialogs.prompts, QStringList{u"Please enter a word or phrase to search titles for"_s});
-    // While it searched the label named the text in capitals, under the hourglass.
-    const qsizetype searching = watch.texts.indexOf(u"Searching for '"_s + text.toUpper() + u'\'');
-    QVERIFY2(searching >= 0, qPrintable(watch.texts.join(u" | "_s)));
-    QVERIFY(watch.busy.at(searching));
+    // While it searches the label names the text in capitals, under the hourglass.
+    QCOMPARE(form->controls().Label1->text(), u"Searching for '"_s + text.toUpper() + u'\'');
+    QCOMPARE(form->cursor().shape(), Qt::WaitCursor);
+    QVERIFY(idle(form));
     QCOMPARE(rowsOf(form), rows);
     QCOMPARE(form->controls().Label1->text(), label);
     QCOMPARE(form->controls().Command3->text(), caption);
@@ -240,28 +429,30 @@ void TestFaqWindow::narrowsAndClears() {
     f.question(u"FAQ3.TXT"_s, "Printing in colour\r\n");
     f.question(u"FAQ4.TXT"_s, "Mailbox full\r\n");
     Form7* form = f.open();
+    QVERIFY(idle(form));
     const QStringList full = rowsOf(form);
     QCOMPARE(full.size(), 4);
 
-    searchFor(f, form, u"print"_s);
+    QVERIFY(searchFor(f, form, u"print"_s));
     QCOMPARE(rowsOf(form).size(), 3);
     QCOMPARE(form->controls().Command3->text(), u"&Narrow search"_s);
 
     // A row stays selected while a search keeps it.
     select(form, u"Printer jammed (FAQ2)"_s);
-    searchFor(f, form, u"er"_s);
+    QVERIFY(searchFor(f, form, u"er"_s));
     QCOMPARE(rowsOf(form), (QStringList{u"Printer jammed (FAQ2)"_s}));
-    QVERIFY(form->controls().List1->selectedRow());
-    QCOMPARE(form->controls().List1->selectedRow()->text(), u"Printer jammed (FAQ2)"_s);
+    QCOMPARE(form->controls().List1->selectedRow(), 0);
+    QCOMPARE(form->controls().List1->rowText(0), u"Printer jammed (FAQ2)"_s);
     QCOMPARE(form->controls().Command3->text(), u"&Narrow search"_s);
 
-    searchFor(f, form, u"colour"_s);
+    QVERIFY(searchFor(f, form, u"colour"_s));
     QCOMPARE(rowsOf(form), QStringList());
     QCOMPARE(form->controls().Label1->text(), u"Questions matching:  0"_s);
     QCOMPARE(form->controls().Command3->text(), u"&Narrow search"_s);
 
     form->controls().Check1->setChecked(true);
     form->controls().Command5->click();
+    QVERIFY(idle(form));
     QCOMPARE(rowsOf(form), full);
     QCOMPARE(form->controls().Label1->text(), u"Questions asked:  4"_s);
     QCOMPARE(form->controls().Command3->text(), u"&Search"_s);
@@ -284,13 +475,15 @@ void TestFaqWindow::cancelledOrEmptySearchChangesNothing() {
     f.question(u"FAQ1.TXT"_s, "Access\r\n");
     f.question(u"FAQ2.TXT"_s, "Printing\r\n");
     Form7* form = f.open();
-    searchFor(f, form, u"faq"_s);
+    QVERIFY(idle(form));
+    QVERIFY(searchFor(f, form, u"faq"_s));
     const QStringList rows = rowsOf(form);
     const QString label = form->controls().Label1->text();
     if (answer)
         f.dialogs.inputs.append(QString());
     form->controls().Command3->click();
     QCOMPARE(f.dialogs.prompts.size(), 2);
+    QVERIFY(!form->busy());
     QCOMPARE(rowsOf(form), rows);
     QCOMPARE(form->controls().Label1->text(), label);
     QCOMPARE(form->controls().Command3->text(), u"&Narrow search"_s);
@@ -306,11 +499,12 @@ void TestFaqWindow::searchesTheFullText() {
     f.question(u"GONE.TXT"_s, "Gone\r\nprinter\r\n");
     f.question(u"EMPTY.TXT"_s, "");
     Form7* form = f.open();
+    QVERIFY(idle(form));
     QCOMPARE(rowsOf(form).size(), 6);
     QVERIFY(QFile::remove(f.faq + u"/GONE.TXT"_s));
     form->controls().Check1->setChecked(true);
 
-    searchFor(f, form, u"print"_s);
+    QVERIFY(searchFor(f, form, u"print"_s));
     // The answer counts in any letter case, and so does the question; a file gone since the listing drops
     // out silently; the title's own parentheses do not change which file its row searches.
     QCOMPARE(rowsOf(form),
@@ -320,8 +514,108 @@ void TestFaqWindow::searchesTheFullText() {
     QVERIFY(f.dialogs.messages.isEmpty());
 
     // The row text is not searched in this mode.
-    searchFor(f, form, u"FAQ"_s);
+    QVERIFY(searchFor(f, form, u"FAQ"_s));
     QCOMPARE(rowsOf(form), QStringList());
+    form->close();
+}
+
+void TestFaqWindow::searchAskedWhileReadingCoversEveryQuestion() {
+    FaqFixture f;
+    QStringList printing;
+    for (int i = 0; i < 40; ++i) {
+        const QString name = u"faq-"_s + QString::number(i).rightJustified(2, u'0') + u".txt"_s;
+        const QString title = (i % 4 ? u"Mail quota "_s : u"Printing in colour "_s) + QString::number(i);
+        f.question(name, title.toUtf8() + "\r\n");
+        if (i % 4 == 0)
+            printing.append(title + u" ("_s + name.chopped(4) + u')');
+    }
+    const test::FrozenShare share(f.faq, f.path(u"frozen"_s), 2000);
+    Form7* form = f.open();
+    QTRY_VERIFY(form->controls().List1->count() > 0);
+    QVERIFY(form->controls().List1->count() < 40);
+    f.dialogs.inputs.append(u"colour"_s);
+    form->controls().Command3->click();
+    QCOMPARE(form->controls().Label1->text(), u"Searching for 'COLOUR'"_s);
+    QVERIFY(idle(form));
+    QCOMPARE(rowsOf(form), inFoldedOrder(printing));
+    QCOMPARE(form->controls().Label1->text(), u"Questions matching:  10"_s);
+    QCOMPARE(form->controls().Command3->text(), u"&Narrow search"_s);
+    QCOMPARE(form->cursor().shape(), Qt::ArrowCursor);
+    form->close();
+}
+
+void TestFaqWindow::answersWhileTheShareIsFrozen_data() {
+    QTest::addColumn<bool>("duringSearch");
+    QTest::addColumn<QString>("then");
+    QTest::newRow("opening, then Cancel") << false << u"cancel"_s;
+    QTest::newRow("full-text search, then Cancel") << true << u"cancel"_s;
+    QTest::newRow("full-text search, then a title search") << true << u"title search"_s;
+    QTest::newRow("full-text search, then another after the thaw") << true << u"full-text search"_s;
+}
+
+void TestFaqWindow::answersWhileTheShareIsFrozen() {
+    QFETCH(bool, duringSearch);
+    QFETCH(QString, then);
+    FaqFixture f;
+    f.question(u"FAQ1.TXT"_s, "Access\r\nAsk for the printer group.\r\n");
+    f.question(u"FAQ2.TXT"_s, "Printing\r\nUse the colour queue.\r\n");
+    f.question(u"FAQ3.TXT"_s, "Mail\r\nEmpty the deleted items.\r\n");
+    f.question(u"FAQ4.TXT"_s, "Colour printers\r\nOne on every floor.\r\n");
+    test::FrozenShare share(f.faq, f.path(u"frozen"_s));
+    Form7* form = nullptr;
+    if (duringSearch) {
+        form = f.open();
+        QVERIFY(idle(form));
+    }
+    const test::TimerProbe probe;
+    share.freeze();
+    if (duringSearch) {
+        form->controls().Check1->setChecked(true);
+        f.dialogs.inputs.append(u"printer"_s);
+        form->controls().Command3->click();
+    } else {
+        form = f.open();
+        QVERIFY(form && form->isVisible());
+    }
+    const Form7Definition& ui = form->controls();
+
+    // The worker waits on the share; the window goes on answering and says what it does.
+    QTRY_VERIFY(test::FrozenShare::waiting() > 0);
+    const int ticks = probe.ticks();
+    QTRY_VERIFY(probe.ticks() >= ticks + 20);
+    QVERIFY(test::FrozenShare::waiting() > 0);
+    QVERIFY(form->busy());
+    QCOMPARE(ui.Label1->text(),
+             duringSearch ? u"Searching for 'PRINTER'"_s : u"Reading the questions\u2026"_s);
+
+    if (then == u"cancel") {
+        ui.Command2->click();
+        QTRY_VERIFY(!f.director.faq());
+        QVERIFY(thawedAndSettled(share));
+        QVERIFY(f.dialogs.messages.isEmpty());
+        return;
+    }
+    if (then == u"title search") {
+        ui.Check1->setChecked(false);
+        QVERIFY(searchFor(f, form, u"colour"_s));
+        QCOMPARE(rowsOf(form), QStringList{u"Colour printers (FAQ4)"_s});
+        QVERIFY(test::FrozenShare::waiting() > 0);
+    } else {
+        f.dialogs.inputs.append(u"colour"_s);
+        ui.Command3->click();
+        QCOMPARE(ui.Label1->text(), u"Searching for 'COLOUR'"_s);
+    }
+    // Once the share answers, the stopped search ends too, and nothing of it reaches the list: the new
+    // search searched what the stopped one did, the full list.
+    QVERIFY(thawedAndSettled(share));
+    QVERIFY(idle(form));
+    QCoreApplication::processEvents();
+    const QStringList expected = then == u"title search"
+                                     ? QStringList{u"Colour printers (FAQ4)"_s}
+                                     : QStringList{u"Colour printers (FAQ4)"_s, u"Printing (FAQ2)"_s};
+    QCOMPARE(rowsOf(form), expected);
+    QCOMPARE(ui.Label1->text(), u"Questions matching: "_s + numberForm(double(expected.size())));
+    QVERIFY(f.dialogs.messages.isEmpty());
     form->close();
 }
 
@@ -330,10 +624,11 @@ void TestFaqWindow::clearSearchSaysWhenTheDirectoryIsGone() {
     f.question(u"FAQ1.TXT"_s, "Access\r\n");
     f.question(u"FAQ2.TXT"_s, "Printing\r\n");
     Form7* form = f.open();
-    searchFor(f, form, u"faq"_s);
+    QVERIFY(idle(form));
+    QVERIFY(searchFor(f, form, u"faq"_s));
     QVERIFY(QDir(f.faq).removeRecursively());
     form->controls().Command5->click();
-    QCOMPARE(f.dialogs.messages, QStringList{u"Directory "_s + f.faq + u" cannot be found"_s});
+    QTRY_COMPARE(f.dialogs.messages, QStringList{u"Directory "_s + f.faq + u" cannot be found"_s});
     QCOMPARE(f.dialogs.pointerWasBusy, QList<bool>{false});
     QCOMPARE(form->controls().List1->count(), 0);
     QCOMPARE(form->controls().Label1->text(), u"Questions matching:  2"_s);
@@ -348,6 +643,7 @@ void TestFaqWindow::displaysTheSelectedQuestion() {
     f.question(u"FAQ2.TXT"_s, "Printing\r\n");
     Form7* form = f.open();
     QVERIFY(QTest::qWaitForWindowExposed(form));
+    QVERIFY(idle(form));
 
     // Nothing selected: nothing happens.
     form->controls().Command1->click();
@@ -360,8 +656,8 @@ void TestFaqWindow::displaysTheSelectedQuestion() {
     QCOMPARE(f.director.articleText()->file(), u"FAQ1.TXT"_s);
 
     // A double click on a row does the same.
-    const SortedListBox* list = form->controls().List1;
-    const QRect second = list->visualItemRect(list->item(1));
+    const QuestionListBox* list = form->controls().List1;
+    const QRect second = list->visualRect(list->model()->index(1, 0));
     // As the system delivers it: a click, then the double-click event.
     QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, second.center());
     QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, second.center());
@@ -380,6 +676,7 @@ void TestFaqWindow::opensTheFileEachRowWasListedFrom() {
     f.question(u"d\\..\\outside.txt"_s, "Backslashes\r\nStill in the directory.\r\n");
     test::writeFile(f.path(u"outside.txt"_s), "Outside\r\nSECRET\r\n");
     Form7* form = f.open();
+    QVERIFY(idle(form));
     QCOMPARE(rowsOf(form),
              (QStringList{u"Backslashes (d\\..\\outside)"_s, u"Leading blank ( lead)"_s, u"No blank (lead)"_s,
                           u"Where are the network printers? (network-printers)"_s}));
@@ -392,26 +689,27 @@ void TestFaqWindow::opensTheFileEachRowWasListedFrom() {
         QVERIFY(f.director.articleText());
         QTRY_VERIFY(!f.director.articleText()->reading());
         QCOMPARE(f.director.articleText()->file(), expected[i]);
-        QVERIFY2(f.director.articleText()->controls().Text1->toPlainText().contains(
-                     rowsOf(form)[i].section(u" ("_s, 0, 0)),
-                 qPrintable(expected[i]));
+        const QString title = rowsOf(form)[i].section(u" ("_s, 0, 0);
+        QTRY_VERIFY2(f.director.articleText()->controls().Text1->toPlainText().contains(title),
+                     qPrintable(expected[i]));
     }
     f.director.articleText()->close();
 
     const QString pdf = f.printToPdf();
     form->controls().List1->setCurrentRow(3);
     form->controls().Command4->click();
-    QCOMPARE(f.dialogs.messages, QStringList{u"The article has been sent to your default printer"_s});
+    QTRY_COMPARE(f.dialogs.messages, QStringList{u"The article has been sent to your default printer"_s});
     const QList<test::PdfLine> lines = test::pdfLines(pdf);
     QCOMPARE(lines.size(), 3);
     QCOMPARE(lines[0].text, u"Network News - file network-printers.txt"_s);
     QCOMPARE(lines[2].text, u"One on every floor."_s);
 
     form->controls().Check1->setChecked(true);
-    searchFor(f, form, u"secret"_s);
+    QVERIFY(searchFor(f, form, u"secret"_s));
     QCOMPARE(rowsOf(form), QStringList());
     form->controls().Command5->click();
-    searchFor(f, form, u"floor"_s);
+    QVERIFY(idle(form));
+    QVERIFY(searchFor(f, form, u"floor"_s));
     QCOMPARE(rowsOf(form), QStringList{u"Where are the network printers? (network-printers)"_s});
     form->close();
 }
@@ -422,13 +720,14 @@ void TestFaqWindow::nothingLooksSelectedUntilARowIs() {
     f.question(u"FAQ2.TXT"_s, "Printing\r\n");
     Form7* form = f.open();
     QVERIFY(QTest::qWaitForWindowActive(form));
-    SortedListBox* list = form->controls().List1;
+    QVERIFY(idle(form));
+    QuestionListBox* list = form->controls().List1;
     QCOMPARE(QApplication::focusWidget(), list);
     // What the screen shows of the first row in colour, inside the one-pixel outline that marks the row
     // with the keyboard focus: the text is black on white, so any coloured pixel there is the selection
     // colour or the style's focus rectangle, which is drawn in it.
     const auto highlighted = [list] {
-        const QRect inside = list->visualItemRect(list->item(0)).adjusted(1, 1, -1, -1);
+        const QRect inside = list->visualRect(list->model()->index(0, 0)).adjusted(1, 1, -1, -1);
         const QImage image = list->viewport()->grab(inside).toImage();
         int count = 0;
         for (int y = 0; y < image.height(); ++y) {
@@ -437,7 +736,7 @@ void TestFaqWindow::nothingLooksSelectedUntilARowIs() {
         }
         return count;
     };
-    QVERIFY(list->selectedItems().isEmpty());
+    QCOMPARE(list->selectedRow(), -1);
     QCOMPARE(highlighted(), 0);
     list->setCurrentRow(0);
     QVERIFY(highlighted() > 0);
@@ -455,10 +754,11 @@ void TestFaqWindow::printsTheSelectedQuestion() {
     f.question(u"FAQ2.TXT"_s, "Printing\r\n");
     const QString pdf = f.printToPdf();
     Form7* form = f.open();
+    QVERIFY(idle(form));
     select(form, u"Access (FAQ1)"_s);
     form->controls().Command4->click();
 
-    QCOMPARE(f.dialogs.messages, QStringList{u"The article has been sent to your default printer"_s});
+    QTRY_COMPARE(f.dialogs.messages, QStringList{u"The article has been sent to your default printer"_s});
     QCOMPARE(f.dialogs.pointerWasBusy, QList<bool>{false});
     // Printing opens no article text window.
     QVERIFY(!f.director.articleText());
@@ -478,19 +778,23 @@ void TestFaqWindow::printSaysWhatWentWrong() {
     f.question(u"FAQ1.TXT"_s, "Access\r\n");
     f.question(u"FAQ2.TXT"_s, "Printing\r\n");
     Form7* form = f.open();
+    QVERIFY(idle(form));
 
     // No row selected: there is no file to open.
     form->controls().Command4->click();
+    QTRY_COMPARE(f.dialogs.messages.size(), 1);
     QVERIFY(!f.director.articleText());
 
     // No default printer: never a claim of success.
     select(form, u"Printing (FAQ2)"_s);
     form->controls().Command4->click();
+    QTRY_COMPARE(f.dialogs.messages.size(), 2);
 
     // The file went missing after the listing.
     const QString pdf = f.printToPdf();
     QVERIFY(QFile::remove(f.faq + u"/FAQ2.TXT"_s));
     form->controls().Command4->click();
+    QTRY_COMPARE(f.dialogs.messages.size(), 3);
     QVERIFY(!QFile::exists(pdf));
 
     QCOMPARE(f.dialogs.messages,
@@ -507,9 +811,11 @@ void TestFaqWindow::keepsItsOwnDirectoryAndTitle() {
     const QString news = f.path(u"news"_s);
     test::writeFile(news + u"/NEWS1.TXT"_s, "Outage\r\n");
     Form7* form = f.open();
+    QVERIFY(idle(form));
     f.director.showArticleList(u"News in Detail"_s, news);
 
     form->controls().Command5->click();
+    QVERIFY(idle(form));
     QCOMPARE(form->windowTitle(), kTitle);
     QCOMPARE(rowsOf(form), QStringList{u"Access (FAQ1)"_s});
     select(form, u"Access (FAQ1)"_s);
@@ -521,21 +827,27 @@ void TestFaqWindow::keepsItsOwnDirectoryAndTitle() {
 
 void TestFaqWindow::searchesTenThousandQuestions() {
     FaqFixture f;
+    QStringList all;
     QStringList expected;
     for (int i = 0; i < 10000; ++i) {
         const QString number = QString::number(i).rightJustified(5, u'0');
         const QString subject = i % 10 == 0 ? u"printing"_s : u"mail"_s;
         const QString title = (i % 2 ? u"Question "_s : u"question "_s) + number + u" about "_s + subject;
-        f.question(u"Q"_s + number + u".TXT"_s, title.toUtf8() + "\r\nAnswer.\r\n");
+        // Named in another order than the titles go, so that the list orders what it read.
+        const QString name = u"Q"_s + QString::number((i * 7919) % 10000).rightJustified(5, u'0');
+        f.question(name + u".TXT"_s, title.toUtf8() + "\r\nAnswer.\r\n");
+        all.append(title + u" ("_s + name + u')');
         if (i % 10 == 0)
-            expected.append(title + u" (Q"_s + number + u')');
+            expected.append(title + u" ("_s + name + u')');
     }
     Form7* form = f.open();
+    QVERIFY(idle(form));
     QCOMPARE(form->controls().Label1->text(), u"Questions asked:  10000"_s);
     QCOMPARE(rowsOf(form).first(), u"question 00000 about printing (Q00000)"_s);
-    QCOMPARE(rowsOf(form).last(), u"Question 09999 about mail (Q09999)"_s);
+    QCOMPARE(rowsOf(form).last(), u"Question 09999 about mail (Q02081)"_s);
+    QCOMPARE(rowsOf(form), inFoldedOrder(all));
 
-    searchFor(f, form, u"print"_s);
+    QVERIFY(searchFor(f, form, u"print"_s));
     QCOMPARE(rowsOf(form), expected);
     QCOMPARE(form->controls().Label1->text(), u"Questions matching:  1000"_s);
     form->close();

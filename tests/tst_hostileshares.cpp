@@ -277,44 +277,19 @@ struct HostileShare : test::ServiceFixture {
     Listing before;
 };
 
-QStringList fileNames(const QListWidget* list) {
-    QStringList names;
-    for (int i = 0; i < list->count(); ++i)
-        names.append(ListBox::fileName(list->item(i)));
-    names.sort();
-    return names;
-}
-
-QString rowText(const QListWidget* list, const QString& fileName) {
-    for (int i = 0; i < list->count(); ++i) {
-        if (ListBox::fileName(list->item(i)) == fileName)
-            return list->item(i)->text();
-    }
-    return {};
-}
-
-bool selectRow(QListWidget* list, const QString& fileName) {
-    for (int i = 0; i < list->count(); ++i) {
-        if (ListBox::fileName(list->item(i)) == fileName) {
-            list->setCurrentRow(i);
-            return true;
-        }
-    }
-    return false;
-}
-
-QStringList fileNames(const ArticleListBox* list) {
+// The list boxes of the article list and the FAQ window, by the names of the files of their rows.
+template <typename ListBox> QStringList fileNames(const ListBox* list) {
     QStringList names = test::listedNames(list);
     names.sort();
     return names;
 }
 
-QString rowText(const ArticleListBox* list, const QString& fileName) {
+template <typename ListBox> QString rowText(const ListBox* list, const QString& fileName) {
     const int row = int(test::listedNames(list).indexOf(fileName));
     return row < 0 ? QString() : list->rowText(row);
 }
 
-bool selectRow(ArticleListBox* list, const QString& fileName) {
+template <typename ListBox> bool selectRow(ListBox* list, const QString& fileName) {
     const int row = int(test::listedNames(list).indexOf(fileName));
     if (row >= 0)
         list->setCurrentRow(row);
@@ -404,7 +379,8 @@ void TestHostileShares::everyWindowCopes_data() {
         longLine += "printers ";
     text("a 10 MB line and no line end", "one-line-dump-from-the-print-server.txt", longLine,
          {QString::fromLatin1(longLine)});
-    // Not UTF-8 as a whole, so the whole file is Windows-1252, the UTF-8 looking first line included.
+    // Not UTF-8 as a whole, so the whole file is Windows-1252, the UTF-8 looking first line included (but
+    // for the question, whose title is its line alone).
     text("invalid UTF-8", "legacy-canteen-menu-for-the-week.txt",
          "Zo\xc3\xab's caf\xe9 menu\r\nCr\xe8me de l\xe9gumes 3\x80, next to the printers\r\n",
          {u"ZoÃ«'s café menu"_s, u"Crème de légumes 3€, next to the printers"_s});
@@ -478,6 +454,10 @@ void TestHostileShares::copeWith(HostileShare& f, const QStringList& lines, cons
     const bool listed = (readable || f.entry == Entry::Unreadable) && listable(f.rawName);
     // A title is read from the first 4 KiB of its file.
     const QString title = readable && !lines.isEmpty() ? lines.first().left(4096).trimmed() : QString();
+    // A question's title is judged by the bytes of its own line: the menu's UTF-8 looking first line reads
+    // as UTF-8 there, its one stray byte the replacement character.
+    const QString question =
+        f.rawName == "legacy-canteen-menu-for-the-week.txt" ? u"Zo\u00eb's caf\ufffd menu"_s : title;
     const QString cannotOpen = u"File "_s + f.name + u" cannot be opened "_s + error;
     const QString printMessage =
         stillReadable ? u"The article has been sent to your default printer"_s : u"File cannot be opened"_s;
@@ -563,21 +543,24 @@ void TestHostileShares::copeWith(HostileShare& f, const QStringList& lines, cons
     // The questions: listed, searched in full text, shown and printed.
     Form7* faq = f.director.showFaq(u"Frequently Asked Questions"_s, s.FaqDirectory);
     QVERIFY(faq);
+    QTRY_VERIFY(!faq->busy());
     QCOMPARE(f.dialogs.messages, QStringList());
     const QStringList questions{u"FAQ1.TXT"_s, u"how-do-i-map-a-drive.txt"_s};
     QCOMPARE(fileNames(faq->controls().List1), sorted(listed ? questions + QStringList{f.name} : questions));
     if (listed)
-        QCOMPARE(rowText(faq->controls().List1, f.name), title + u" ("_s + f.name.chopped(4) + u')');
+        QCOMPARE(rowText(faq->controls().List1, f.name), question + u" ("_s + f.name.chopped(4) + u')');
     if (deleted)
         f.removeHostile(Faq);
     f.dialogs.inputs = QStringList{u"printers"_s};
     faq->controls().Check1->setChecked(true);
     faq->controls().Command3->click();
+    QTRY_VERIFY(!faq->busy());
     QStringList matching{u"FAQ1.TXT"_s};
     if (listed && stillReadable && lineFeedText(lines).contains(u"printers"_s))
         matching.append(f.name);
     QCOMPARE(fileNames(faq->controls().List1), sorted(matching));
     faq->controls().Command5->click();
+    QTRY_VERIFY(!faq->busy());
     if (listed && !deleted) {
         QVERIFY(selectRow(faq->controls().List1, f.name));
         faq->controls().Command1->click();
@@ -585,7 +568,7 @@ void TestHostileShares::copeWith(HostileShare& f, const QStringList& lines, cons
         QCOMPARE(f.director.articleText()->controls().Text1->toPlainText(),
                  stillReadable ? lineFeedText(QStringList{f.listed(s.FaqDirectory)} + lines) : cannotOpen);
         faq->controls().Command4->click();
-        QCOMPARE(f.dialogs.messages, QStringList{printMessage});
+        QTRY_COMPARE(f.dialogs.messages, QStringList{printMessage});
         f.dialogs.messages.clear();
     }
 
@@ -754,8 +737,10 @@ void TestHostileShares::useWindowsOn(HostileShare& f, Place place, qint64 size, 
         f.dialogs.inputs = QStringList{u"xylophone"_s};
         faq->controls().Check1->setChecked(true);
         faq->controls().Command3->click();
+        QTRY_VERIFY(!faq->busy());
         QCOMPARE(fileNames(faq->controls().List1), QStringList());
         faq->controls().Command5->click();
+        QTRY_VERIFY(!faq->busy());
         QVERIFY(selectRow(faq->controls().List1, f.name));
         faq->controls().Command1->click();
         waitForText();

@@ -6,7 +6,6 @@
 #include "support/ShownWindows.h"
 
 #include <QApplication>
-#include <QListWidget>
 #include <QPushButton>
 #include <QTest>
 
@@ -129,9 +128,10 @@ void TestKeyboardFocus::currentRowShowsWithoutLookingSelected() {
     test::ServiceFixture f;
     Form7* faq = f.director.showFaq(u"Frequently Asked Questions"_s, f.state.settings.FaqDirectory);
     QVERIFY(QTest::qWaitForWindowActive(faq));
-    QListWidget* list = faq->controls().List1;
+    QTRY_VERIFY(!faq->busy());
+    QuestionListBox* list = faq->controls().List1;
     QCOMPARE(QApplication::focusWidget(), list);
-    QVERIFY(list->selectedItems().isEmpty());
+    QCOMPARE(list->selectedRow(), -1);
     const QModelIndex current = list->currentIndex();
     QVERIFY(current.isValid());
 
@@ -150,7 +150,7 @@ void TestKeyboardFocus::currentRowShowsWithoutLookingSelected() {
              qPrintable(u"%1 pixels changed by focus"_s.arg(change.visible)));
     // Selecting the row draws it selected, as before.
     list->setFocus(Qt::TabFocusReason);
-    list->setCurrentRow(0, QItemSelectionModel::Select);
+    list->setCurrentRow(0);
     const QImage selected = list->viewport()->grab(row).toImage();
     // Filled with the scheme's selection colour, darkened or lightened where its text needs it: its hue,
     // clearly off the list's background.

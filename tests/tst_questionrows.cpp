@@ -29,6 +29,8 @@ private slots:
     void buildsARowFromTitleAndName();
     void listsOneRowPerFile();
     void listsAnUnreadableFileWithAnEmptyTitle();
+    void judgesATitleByItsOwnLine_data();
+    void judgesATitleByItsOwnLine();
     void failsWhenTheDirectoryCannotBeListed();
     void sortsIgnoringLetterCase();
     void titleSearchCoversTheWholeRow();
@@ -107,6 +109,53 @@ void TestQuestionRows::listsAnUnreadableFileWithAnEmptyTitle() {
         },
         {.asNobody = true});
     QCOMPARE(result, 0);
+}
+
+void TestQuestionRows::judgesATitleByItsOwnLine_data() {
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QString>("title");
+    // An answer in the other encoding, with more letters beyond ASCII than the question has.
+    const QByteArray legacyAnswer = "Caf\xe9 cr\xe8me br\xfbl\xe9"
+                                    "e, \xe0 la carte\r\n";
+    const QByteArray utf8Answer = "Caf\xc3\xa9 cr\xc3\xa8me br\xc3\xbbl\xc3\xa9"
+                                  "e, \xc3\xa0 la carte\r\n";
+    QTest::newRow("ASCII question, legacy answer") << "Printers\r\n" + legacyAnswer << u"Printers"_s;
+    QTest::newRow("ASCII question, UTF-8 answer") << "Printers\r\n" + utf8Answer << u"Printers"_s;
+    QTest::newRow("UTF-8 question, legacy answer")
+        << "Caf\xc3\xa9 opening hours\r\n" + legacyAnswer << u"Caf\u00e9 opening hours"_s;
+    QTest::newRow("legacy question, UTF-8 answer")
+        << "Caf\xe9 opening hours\r\n" + utf8Answer << u"Caf\u00e9 opening hours"_s;
+    QTest::newRow("UTF-8 question, UTF-8 answer")
+        << "Caf\xc3\xa9 opening hours\r\n" + utf8Answer << u"Caf\u00e9 opening hours"_s;
+    QTest::newRow("legacy curly quotes")
+        << QByteArray("The \x93K:\x94 drive\rAnswer\r\n") << u"The \u201cK:\u201d drive"_s;
+    QTest::newRow("UTF-8 question with a stray byte")
+        << QByteArray("Na\xc3\xafve and na\xc3\xafve \xff\nAnswer\n")
+        << u"Na\u00efve and na\u00efve \ufffd"_s;
+    // Longer than a title is read: its first part, without the half of the character the limit cut.
+    QTest::newRow("a first line cut in a character")
+        << QByteArray(4095, 'a') + "\xc3\xa9 and on\r\n" + utf8Answer << QString(4095, u'a');
+    QTest::newRow("a legacy first line cut at the limit")
+        << "Caf\xe9 " + QByteArray(4090, 'a') + "\xc3more\r\n"
+        << u"Caf\u00e9 "_s + QString(4090, u'a') + u'\u00c3';
+    QTest::newRow("the line end beyond the first piece")
+        << QByteArray(700, 'b') + "\xc3\xa9\r\n" + legacyAnswer << QString(700, u'b') + u'\u00e9';
+    QTest::newRow("empty file") << QByteArray() << QString();
+    QTest::newRow("empty first line") << QByteArray("\r\nCaf\xe9\r\n") << QString();
+}
+
+void TestQuestionRows::judgesATitleByItsOwnLine() {
+    QFETCH(QByteArray, bytes);
+    QFETCH(QString, title);
+    QTemporaryDir dir;
+    test::writeFile(dir.filePath(u"caf\u00e9-opening-hours.txt"_s), bytes);
+    const Directory directory{NativePath(dir.path())};
+    QCOMPARE(questionTitle(directory, u"caf\u00e9-opening-hours.txt"_s), title);
+    QCOMPARE(questionTitle(directory, u"missing.txt"_s), QString());
+    // The listing builds its row from the same title.
+    const std::optional<QList<QuestionRow>> rows = listQuestions(dir.path());
+    QVERIFY(rows && rows->size() == 1);
+    QCOMPARE(rows->first().text, title + u" (caf\u00e9-opening-hours)"_s);
 }
 
 void TestQuestionRows::failsWhenTheDirectoryCannotBeListed() {

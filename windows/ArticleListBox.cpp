@@ -28,13 +28,9 @@ public:
 } // namespace
 
 ArticleListBox::ArticleListBox(QWidget* parent)
-    : QListView(parent) {
+    : RowListBox(parent) {
     setModel(&m_rows);
     setItemDelegate(new ArticleRowDelegate(this));
-    setSelectionMode(QAbstractItemView::SingleSelection);
-    // Every row is one line in one font: the view measures the first row alone, rather than asking every
-    // row, and its title, for its size.
-    setUniformItemSizes(true);
     // Rows that come into view again try the titles that could not be read before.
     connect(verticalScrollBar(), &QScrollBar::valueChanged, this, [this] { m_rows.forgetFailedTitles(); });
 }
@@ -47,29 +43,12 @@ void ArticleListBox::setListing(ArticleListing listing) {
 void ArticleListBox::addFiles(const QList<ListedFile>& files) {
     if (files.isEmpty())
         return;
-    const QPersistentModelIndex top =
-        verticalScrollBar()->value() > 0 ? indexAt(viewport()->rect().topLeft()) : QModelIndex();
-    m_rows.addFiles(files);
-    doItemsLayout();
-    if (top.isValid())
-        scrollTo(top, QAbstractItemView::PositionAtTop);
-    // A list that took the focus while it was empty shows it on its first row, as one that had rows then.
-    if (hasFocus() && !currentIndex().isValid())
-        selectionModel()->setCurrentIndex(m_rows.index(0), QItemSelectionModel::NoUpdate);
+    changeRows([&] { m_rows.addFiles(files); });
 }
 
 void ArticleListBox::showEvent(QShowEvent* event) {
     m_rows.forgetFailedTitles();
     QListView::showEvent(event);
-}
-
-int ArticleListBox::selectedRow() const {
-    const QModelIndexList selected = selectionModel()->selectedIndexes();
-    return selected.isEmpty() ? -1 : selected.first().row();
-}
-
-void ArticleListBox::setCurrentRow(int row) {
-    setCurrentIndex(m_rows.index(row));
 }
 
 } // namespace pbk

@@ -1,15 +1,14 @@
 #pragma once
 
 #include "windows/ArticleListModel.h"
-
-#include <QListView>
+#include "windows/RowListBox.h"
 
 namespace pbk {
 
 // The article list windows' list box: a view of an ArticleListModel, which it owns, so that only the
 // rows it shows read their titles. The list box operations the windows use (count, a row's text and
 // file, the selected row) are the model's, by row number.
-class ArticleListBox : public QListView {
+class ArticleListBox : public RowListBox {
 public:
     explicit ArticleListBox(QWidget* parent);
 
@@ -19,19 +18,13 @@ public:
     // Shows the listing's rows, laid out at once, so that the next paint draws them rather than an empty
     // list while the view's own layout waits for its turn.
     void setListing(ArticleListing listing);
-    // Takes the files of a listing that is being read, each in its place among the rows, laid out at once
-    // as above. The selection stays on its row; once the user has scrolled down, the row at the top of the
-    // list stays there too, so that the rows being read do not move away under the reader.
+    // Takes the files of a listing that is being read, each in its place among the rows (see
+    // changeRows()). The selection stays on its row.
     void addFiles(const QList<ListedFile>& files);
     void clear() { m_rows.clear(); }
     int count() const { return m_rows.rowCount(); }
     QString rowText(int row) const { return m_rows.rowText(row); }
     QString fileName(int row) const { return m_rows.fileName(row); }
-
-    // The selected row; -1 when none is.
-    int selectedRow() const;
-    // Makes the row current and selected, as a click on it does.
-    void setCurrentRow(int row);
 
 protected:
     void showEvent(QShowEvent* event) override;

@@ -1,13 +1,10 @@
 #pragma once
 
-#include "core/QuestionRows.h"
 #include "platform/Contrast.h"
 
 #include <QListWidget>
 #include <QPainter>
 #include <QStyledItemDelegate>
-
-#include <optional>
 
 namespace pbk {
 
@@ -97,46 +94,6 @@ public:
                 option->state &= ~QStyle::State_HasFocus;
         }
     };
-};
-
-// A sorted list box: it keeps its rows in the question order by itself. QListWidget's own sorting would
-// put every capital before every small letter, so the rows are sorted here, once per filling.
-class SortedListBox : public ListBox {
-public:
-    using ListBox::ListBox;
-
-    // The rows in their order, each with its file: kept beside the widget, so a search need not read
-    // thousands of rows back out of it.
-    const QList<QuestionRow>& rows() const { return m_rows; }
-
-    // Shows these rows in order; no row is selected afterwards.
-    void setRows(QList<QuestionRow> rows) {
-        sortQuestionRows(rows);
-        fill(rows);
-    }
-
-    // Keeps only these rows, taken from the current ones in their order, in one step; the selected row
-    // stays selected when it is kept.
-    void keepRows(const QList<QuestionRow>& kept) {
-        const QListWidgetItem* selected = selectedRow();
-        const std::optional<QuestionRow> chosen =
-            selected ? std::optional<QuestionRow>({selected->text(), fileName(selected)}) : std::nullopt;
-        fill(kept);
-        if (chosen)
-            setCurrentRow(int(kept.indexOf(*chosen)));
-    }
-
-    // Empties the list and the rows kept beside it.
-    void clear() { fill({}); }
-
-private:
-    void fill(const QList<QuestionRow>& rows) {
-        QListWidget::clear();
-        addRows(rows);
-        m_rows = rows;
-    }
-
-    QList<QuestionRow> m_rows;
 };
 
 } // namespace pbk

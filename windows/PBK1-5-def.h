@@ -2,7 +2,7 @@
 
 #include "platform/Twips.h"
 #include "windows/Definition.h"
-#include "windows/ListBox.h"
+#include "windows/QuestionListBox.h"
 
 #include <QCheckBox>
 #include <QIcon>
@@ -19,7 +19,7 @@ struct Form7Definition {
     static constexpr int ClientWidth = 7404;
     static constexpr int ClientHeight = 4164;
 
-    SortedListBox* List1 = nullptr;
+    QuestionListBox* List1 = nullptr;
     QPushButton* Command4 = nullptr;
     QPushButton* Command2 = nullptr;
     QPushButton* Command1 = nullptr;
@@ -32,7 +32,7 @@ struct Form7Definition {
         form->setWindowTitle(QString());
         form->setWindowIcon(QIcon(QStringLiteral(":/pictures/moon-sliver-right.svg")));
 
-        List1 = new SortedListBox(form);
+        List1 = new QuestionListBox(form);
         List1->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
         List1->setAccessibleName(QStringLiteral("Frequently Asked Questions"));
         placeControl(List1, 120, 120, 5532, 3672);

@@ -20,7 +20,15 @@
 //   ListWindow                      what Form3 and Form7 share: set-up, print, missing directory
 //   PrintMessages                   how a window words a print's outcome
 //   ListBox, TextBox, Definition    the list boxes, the text box, naming a definition's controls
+//   RowListBox                      what the two lists below share: one row chosen, rows arriving in place
 //   ArticleListBox, ArticleListModel  Form3's list: rows dated at once, each title read when first shown
+//   QuestionListBox, QuestionListModel  Form7's list: packed rows, each placed in order as it is read
+//   FileRead                        a file read on a file worker and handed back to a text window
+//   BoundedWork, WindowMessages     a write with its deadline and abandon point; one message box at a time
+//
+// No window calls the file layer on its own thread (platform/WindowThread.h): every read, listing and write
+// runs on a file worker (platform/FileWork.h) and reports back, so a share that stops answering never
+// freezes a window; the window opens at once and says that it is reading until the answer comes.
 //
 // How they fit together:
 //

@@ -7,6 +7,7 @@
 #include "support/ArticleLists.h"
 #include "support/ServiceFixture.h"
 #include "windows/FORM8.h"
+#include "windows/PBK1-5.h"
 #include "windows/PBK1.h"
 
 #include <QTest>
@@ -46,8 +47,13 @@ inline QWidget* showWindow(ServiceFixture& f, std::unique_ptr<Form1>& mainWindow
         return f.director.showFeedback();
     if (window == u"about")
         return onceRead(f.director.showAbout());
-    if (window == u"faq")
-        return f.director.showFaq(u"Frequently Asked Questions"_s, s.FaqDirectory);
+    if (window == u"faq") {
+        // Shown once its questions are read, as these suites look at a window that has settled.
+        Form7* faq = f.director.showFaq(u"Frequently Asked Questions"_s, s.FaqDirectory);
+        if (faq && !QTest::qWaitFor([faq] { return !faq->busy(); }))
+            qWarning("the FAQ window is still reading");
+        return faq;
+    }
     if (window == u"status") {
         Form8* status = f.director.showStatus();
         // With its counts, which come from the file workers.

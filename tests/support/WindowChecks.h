@@ -8,6 +8,7 @@
 #include "platform/Twips.h"
 #include "windows/ArticleListBox.h"
 #include "windows/ListBox.h"
+#include "windows/QuestionListBox.h"
 
 #include <QApplication>
 #include <QIcon>
@@ -60,11 +61,25 @@ inline QStringList listedNames(const ArticleListBox* list) {
     return names;
 }
 
+inline QStringList listedNames(const QuestionListBox* list) {
+    QStringList names;
+    for (int i = 0; i < list->count(); ++i)
+        names.append(list->fileName(i));
+    return names;
+}
+
 // The texts of a list's rows, top to bottom, as the list shows them.
 inline QStringList listedTexts(const QListWidget* list) {
     QStringList texts;
     for (int i = 0; i < list->count(); ++i)
         texts.append(list->item(i)->text());
+    return texts;
+}
+
+inline QStringList listedTexts(const QuestionListBox* list) {
+    QStringList texts;
+    for (int i = 0; i < list->count(); ++i)
+        texts.append(list->rowText(i));
     return texts;
 }
 
