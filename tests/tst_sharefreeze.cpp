@@ -187,6 +187,12 @@ void TestShareFreeze::listKeepsAnsweringWhileTheServerIsStopped() {
         return faq ? static_cast<Form7*>(window)->controls().Label1
                    : static_cast<Form3*>(window)->controls().Label1;
     };
+    // The label says the list is being read, not a count that does not stand yet: the article list's
+    // "Reading…", the FAQ's "Reading the questions…" and then how many it has read of how many.
+    const auto saysReading = [&](QWidget* window) {
+        const QString text = countLabel(window)->text();
+        return text.startsWith(u"Reading"_s) || (faq && text.startsWith(u"Questions read: "_s));
+    };
 
     test::ThreadProbe probe;
     probe.start();
@@ -195,9 +201,7 @@ void TestShareFreeze::listKeepsAnsweringWhileTheServerIsStopped() {
         window = open();
         QVERIFY(window);
         // Part-way: some rows are in, and the label still says it is reading.
-        QTRY_VERIFY_WITH_TIMEOUT(listOf(window)->model()->rowCount() > 0 &&
-                                     countLabel(window)->text().startsWith(u"Reading"_s),
-                                 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(listOf(window)->model()->rowCount() > 0 && saysReading(window), 30000);
     }
     QString selected;
     {
@@ -211,8 +215,8 @@ void TestShareFreeze::listKeepsAnsweringWhileTheServerIsStopped() {
         QVERIFY(QTest::qWaitForWindowExposed(window));
         QVERIFY2(keptAnswering(probe, frozen),
                  "the windows' thread stopped answering while the server was stopped");
-        // It says what it is doing: reading, not a count that does not stand yet.
-        QVERIFY2(countLabel(window)->text().startsWith(u"Reading"_s), qPrintable(countLabel(window)->text()));
+        // It says what it is doing.
+        QVERIFY2(saysReading(window), qPrintable(countLabel(window)->text()));
         if (moment == Moment::Closed) {
             window->findChild<QPushButton*>(u"Command2"_s)->click();
             QTRY_VERIFY(!openWindow());

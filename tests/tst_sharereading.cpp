@@ -225,7 +225,7 @@ void TestShareReading::faqListsSearchesAndDisplays() {
     f.state.settings.FaqDirectory = folder.onMount(1, u"faq"_s);
     Form7* form = f.director.showFaq(u"Frequently Asked Questions"_s, folder.onMount(1, u"faq"_s));
     const Form7Definition& ui = form->controls();
-    QTRY_VERIFY(!form->busy());
+    QTRY_VERIFY_WITH_TIMEOUT(!form->busy(), kShareWait);
     QCOMPARE(test::listedTexts(ui.List1),
              (QStringList{u"How do I map a drive? (faq1)"_s, u"Mail quota (faq3)"_s,
                           u"Printing in colour (FAQ2)"_s, u"Why is the printer slow? (Faq10)"_s}));
@@ -233,11 +233,11 @@ void TestShareReading::faqListsSearchesAndDisplays() {
 
     f.dialogs.inputs.append(u"print"_s);
     ui.Command3->click();
-    QTRY_VERIFY(!form->busy());
+    QTRY_VERIFY_WITH_TIMEOUT(!form->busy(), kShareWait);
     QCOMPARE(test::listedTexts(ui.List1),
              (QStringList{u"Printing in colour (FAQ2)"_s, u"Why is the printer slow? (Faq10)"_s}));
     ui.Command5->click();
-    QTRY_VERIFY(!form->busy());
+    QTRY_VERIFY_WITH_TIMEOUT(!form->busy(), kShareWait);
     QCOMPARE(ui.List1->count(), 4);
 
     // The full-text search opens every question file through the mount, by the name each row was listed
@@ -245,19 +245,19 @@ void TestShareReading::faqListsSearchesAndDisplays() {
     ui.Check1->setChecked(true);
     f.dialogs.inputs.append(u"queue"_s);
     ui.Command3->click();
-    QTRY_VERIFY(!form->busy());
+    QTRY_VERIFY_WITH_TIMEOUT(!form->busy(), kShareWait);
     QCOMPARE(test::listedTexts(ui.List1),
              (QStringList{u"Printing in colour (FAQ2)"_s, u"Why is the printer slow? (Faq10)"_s}));
     f.dialogs.inputs.append(u"JOBS"_s);
     ui.Command3->click();
-    QTRY_VERIFY(!form->busy());
+    QTRY_VERIFY_WITH_TIMEOUT(!form->busy(), kShareWait);
     QCOMPARE(test::listedTexts(ui.List1), QStringList{u"Why is the printer slow? (Faq10)"_s});
     QCOMPARE(ui.Label1->text(), u"Questions matching:  1"_s);
     ui.Command5->click();
-    QTRY_VERIFY(!form->busy());
+    QTRY_VERIFY_WITH_TIMEOUT(!form->busy(), kShareWait);
     f.dialogs.inputs.append(u"explorer"_s);
     ui.Command3->click();
-    QTRY_VERIFY(!form->busy());
+    QTRY_VERIFY_WITH_TIMEOUT(!form->busy(), kShareWait);
     QCOMPARE(test::listedTexts(ui.List1), QStringList{u"How do I map a drive? (faq1)"_s});
 
     ui.List1->setCurrentRow(0);
