@@ -187,6 +187,12 @@ void TestShareFreeze::listKeepsAnsweringWhileTheServerIsStopped() {
         return faq ? static_cast<Form7*>(window)->controls().Label1
                    : static_cast<Form3*>(window)->controls().Label1;
     };
+    // The label says the list is being read, not a count that does not stand yet: the article list's
+    // "Reading…", the FAQ's "Reading the questions…" and then how many it has read of how many.
+    const auto saysReading = [&](QWidget* window) {
+        const QString text = countLabel(window)->text();
+        return text.startsWith(u"Reading"_s) || (faq && text.startsWith(u"Questions read: "_s));
+    };
 
     test::ThreadProbe probe;
     probe.start();
@@ -195,9 +201,7 @@ void TestShareFreeze::listKeepsAnsweringWhileTheServerIsStopped() {
         window = open();
         QVERIFY(window);
         // Part-way: some rows are in, and the label still says it is reading.
-        QTRY_VERIFY_WITH_TIMEOUT(listOf(window)->model()->rowCount() > 0 &&
-                                     countLabel(window)->text().startsWith(u"Reading"_s),
-                                 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(listOf(window)->model()->rowCount() > 0 && saysReading(window), 30000);
     }
     QString selected;
     {
@@ -211,8 +215,8 @@ void TestShareFreeze::listKeepsAnsweringWhileTheServerIsStopped() {
         QVERIFY(QTest::qWaitForWindowExposed(window));
         QVERIFY2(keptAnswering(probe, frozen),
                  "the windows' thread stopped answering while the server was stopped");
-        // It says what it is doing: reading, not a count that does not stand yet.
-        QVERIFY2(countLabel(window)->text().startsWith(u"Reading"_s), qPrintable(countLabel(window)->text()));
+        // It says what it is doing.
+        QVERIFY2(saysReading(window), qPrintable(countLabel(window)->text()));
         if (moment == Moment::Closed) {
             window->findChild<QPushButton*>(u"Command2"_s)->click();
             QTRY_VERIFY(!openWindow());
@@ -375,11 +379,19 @@ void TestShareFreeze::submitWhileTheServerIsStoppedIsToldAndRecordedAtMostOnce()
     QVERIFY2(records <= 1, "the comment was recorded twice");
     QCOMPARE(int(f.dialogs.messages.count(kRecorded)), records);
     if (records == 1) {
-        // A record the user was told had failed never lands.
-        for (const QString& message : f.dialogs.messages)
-            QVERIFY2(!message.contains(u"nothing was recorded"_s) &&
-                         message != u"Sorry - can't open the feedback file"_s,
-                     qPrintable(message));
+        // A record the user was told had failed never lands: the record is the Submit told it was recorded,
+        // and a failure said can only be an earlier Submit's, one for each click before it.
+        const QStringList& messages = f.dialogs.messages;
+        const qsizetype toldRecorded = messages.indexOf(kRecorded);
+        int failures = 0;
+        for (qsizetype i = 0; i < messages.size(); ++i) {
+            if (!messages[i].contains(u"nothing was recorded"_s) &&
+                messages[i] != u"Sorry - can't open the feedback file"_s)
+                continue;
+            ++failures;
+            QVERIFY2(i < toldRecorded, qPrintable(messages.join(u" | "_s)));
+        }
+        QVERIFY2(failures <= clicks - 1, qPrintable(messages.join(u" | "_s)));
     } else {
         QVERIFY(window);
         QCOMPARE(window->controls().Text1->toPlainText(), comment);

@@ -23,6 +23,9 @@ using namespace pbk;
 namespace {
 
 const QDateTime kNow(QDate(2026, 3, 5), QTime(12, 0));
+// How long a window may take to read what it shows from the share: a share answers far slower than a
+// local folder, and a thousand articles take a while through its client.
+constexpr int kShareWait = 30000;
 
 } // namespace
 
@@ -81,6 +84,8 @@ void TestShareReading::serviceButtonsReachTheShare() {
     auto* button = form.findChild<QAbstractButton*>(control);
     QVERIFY(button);
     button->click();
+    // The button tests its file on a file worker; the pointer is busy until the answer is in.
+    QTRY_COMPARE_WITH_TIMEOUT(form.cursor().shape(), Qt::ArrowCursor, kShareWait);
     QCOMPARE(f.dialogs.messages, QStringList());
     const std::pair<const char16_t*, QWidget*> windows[] = {
         {u"todayNews", f.director.todayNews()},
@@ -143,17 +148,22 @@ void TestShareReading::articleListsNewestDayFirst() {
     f.state.settings.NewsPeriod = 30;
     f.state.settings.NoticePeriod = 7;
     Form3* window = f.director.showArticleList(title, folder.onMount(0, directory));
+    // The count stands once the directory has been read, and the rows with it.
+    QTRY_COMPARE_WITH_TIMEOUT(window->controls().Label1->text(), label, kShareWait);
+    QVERIFY(!window->isReading());
     QCOMPARE(test::listedNames(window->controls().List1), recent);
-    QCOMPARE(window->controls().Label1->text(), label);
-    // The article's date is the time the mount reports, as it was set from the workstation.
-    QCOMPARE(window->controls().List1->rowText(0), u"04-Mar-26 12:00  Network outage"_s +
-                                                       QString(83 - 14, u' ') +
-                                                       u"network outage saturday morning.txt"_s);
+    // The article's date is the time the mount reports, as it was set from the workstation; its title is
+    // read once its row is shown.
+    QTRY_COMPARE_WITH_TIMEOUT(window->controls().List1->rowText(0),
+                              u"04-Mar-26 12:00  Network outage"_s + QString(83 - 14, u' ') +
+                                  u"network outage saturday morning.txt"_s,
+                              kShareWait);
     QCOMPARE(window->controls().Command3->isHidden(), all.isEmpty());
     if (!all.isEmpty()) {
         window->controls().Command3->click();
+        QTRY_COMPARE_WITH_TIMEOUT(window->controls().Label1->text(), allLabel, kShareWait);
+        QVERIFY(!window->isReading());
         QCOMPARE(test::listedNames(window->controls().List1), all);
-        QCOMPARE(window->controls().Label1->text(), allLabel);
     }
 
     // The article text window reads the chosen article through the mount.
@@ -162,9 +172,11 @@ void TestShareReading::articleListsNewestDayFirst() {
     window->controls().Command1->click();
     Form4* text = f.director.articleText();
     QVERIFY(text);
-    QCOMPARE(test::shownText(text->controls().Text1),
-             folder.onMount(0, directory) +
-                 u"/café & canteen menu (week 10).txt\r\nCanteen menu — week 10\r\nSoup.\r\n"_s);
+    QTRY_COMPARE_WITH_TIMEOUT(
+        test::shownText(text->controls().Text1),
+        folder.onMount(0, directory) +
+            u"/café & canteen menu (week 10).txt\r\nCanteen menu — week 10\r\nSoup.\r\n"_s,
+        kShareWait);
     QCOMPARE(f.dialogs.messages, QStringList());
     f.director.closeAll();
 }
@@ -186,9 +198,11 @@ void TestShareReading::listsAThousandArticles() {
     f.state.settings.NewsDirectory = folder.onMount(0, u"news"_s);
     f.state.settings.NewsPeriod = 30;
     Form3* window = f.director.showArticleList(u"News in Detail"_s, folder.onMount(0, u"news"_s));
-    QCOMPARE(window->controls().Label1->text(), u"Items in last  30 day(s):  720"_s);
+    QTRY_COMPARE_WITH_TIMEOUT(window->controls().Label1->text(), u"Items in last  30 day(s):  720"_s,
+                              kShareWait);
     window->controls().Command3->click();
-    QCOMPARE(window->controls().Label1->text(), u"Total items:  1000"_s);
+    QTRY_COMPARE_WITH_TIMEOUT(window->controls().Label1->text(), u"Total items:  1000"_s, kShareWait);
+    QVERIFY(!window->isReading());
     const QStringList names = test::listedNames(window->controls().List1);
     QCOMPARE(QSet<QString>(names.begin(), names.end()), QSet<QString>(days.keyBegin(), days.keyEnd()));
     for (qsizetype i = 1; i < names.size(); ++i)
@@ -211,7 +225,7 @@ void TestShareReading::faqListsSearchesAndDisplays() {
     f.state.settings.FaqDirectory = folder.onMount(1, u"faq"_s);
     Form7* form = f.director.showFaq(u"Frequently Asked Questions"_s, folder.onMount(1, u"faq"_s));
     const Form7Definition& ui = form->controls();
-    QTRY_VERIFY(!form->busy());
+    QTRY_VERIFY_WITH_TIMEOUT(!form->busy(), kShareWait);
     QCOMPARE(test::listedTexts(ui.List1),
              (QStringList{u"How do I map a drive? (faq1)"_s, u"Mail quota (faq3)"_s,
                           u"Printing in colour (FAQ2)"_s, u"Why is the printer slow? (Faq10)"_s}));
@@ -219,11 +233,11 @@ void TestShareReading::faqListsSearchesAndDisplays() {
 
     f.dialogs.inputs.append(u"print"_s);
     ui.Command3->click();
-    QTRY_VERIFY(!form->busy());
+    QTRY_VERIFY_WITH_TIMEOUT(!form->busy(), kShareWait);
     QCOMPARE(test::listedTexts(ui.List1),
              (QStringList{u"Printing in colour (FAQ2)"_s, u"Why is the printer slow? (Faq10)"_s}));
     ui.Command5->click();
-    QTRY_VERIFY(!form->busy());
+    QTRY_VERIFY_WITH_TIMEOUT(!form->busy(), kShareWait);
     QCOMPARE(ui.List1->count(), 4);
 
     // The full-text search opens every question file through the mount, by the name each row was listed
@@ -231,19 +245,19 @@ void TestShareReading::faqListsSearchesAndDisplays() {
     ui.Check1->setChecked(true);
     f.dialogs.inputs.append(u"queue"_s);
     ui.Command3->click();
-    QTRY_VERIFY(!form->busy());
+    QTRY_VERIFY_WITH_TIMEOUT(!form->busy(), kShareWait);
     QCOMPARE(test::listedTexts(ui.List1),
              (QStringList{u"Printing in colour (FAQ2)"_s, u"Why is the printer slow? (Faq10)"_s}));
     f.dialogs.inputs.append(u"JOBS"_s);
     ui.Command3->click();
-    QTRY_VERIFY(!form->busy());
+    QTRY_VERIFY_WITH_TIMEOUT(!form->busy(), kShareWait);
     QCOMPARE(test::listedTexts(ui.List1), QStringList{u"Why is the printer slow? (Faq10)"_s});
     QCOMPARE(ui.Label1->text(), u"Questions matching:  1"_s);
     ui.Command5->click();
-    QTRY_VERIFY(!form->busy());
+    QTRY_VERIFY_WITH_TIMEOUT(!form->busy(), kShareWait);
     f.dialogs.inputs.append(u"explorer"_s);
     ui.Command3->click();
-    QTRY_VERIFY(!form->busy());
+    QTRY_VERIFY_WITH_TIMEOUT(!form->busy(), kShareWait);
     QCOMPARE(test::listedTexts(ui.List1), QStringList{u"How do I map a drive? (faq1)"_s});
 
     ui.List1->setCurrentRow(0);
@@ -251,8 +265,9 @@ void TestShareReading::faqListsSearchesAndDisplays() {
     Form4* text = f.director.articleText();
     QVERIFY(text);
     QCOMPARE(text->file(), u"faq1.txt"_s);
-    QCOMPARE(test::shownText(text->controls().Text1).section(u"\r\n"_s, 1),
-             u"  How do I map a drive?  \r\nUse Explorer and ask for the P: drive.\r\n"_s);
+    QTRY_COMPARE_WITH_TIMEOUT(test::shownText(text->controls().Text1).section(u"\r\n"_s, 1),
+                              u"  How do I map a drive?  \r\nUse Explorer and ask for the P: drive.\r\n"_s,
+                              kShareWait);
     QCOMPARE(f.dialogs.messages, QStringList());
     f.director.closeAll();
 }
@@ -265,9 +280,11 @@ void TestShareReading::todayNewsShowsTheFileAndItsTime() {
                          modified);
     f.state.settings.TodayFile = folder.onMount(0, u"motd"_s);
     Form2* window = f.director.showTodayNews();
-    QCOMPARE(test::shownText(window->controls().Text1),
-             u"News last updated: "_s + QLocale::system().toString(modified.date(), QLocale::LongFormat) +
-                 u" 2:07 PM\r\nServer down at 9\r\nBack at 10\r\n"_s);
+    QTRY_COMPARE_WITH_TIMEOUT(test::shownText(window->controls().Text1),
+                              u"News last updated: "_s +
+                                  QLocale::system().toString(modified.date(), QLocale::LongFormat) +
+                                  u" 2:07 PM\r\nServer down at 9\r\nBack at 10\r\n"_s,
+                              kShareWait);
     f.director.closeAll();
 }
 

@@ -4,8 +4,10 @@
 // two workstations appending at once), each through a smbnetfs mount of the share that the test command
 // serves with Samba.
 
+#include "platform/FileWork.h"
 #include "support/FeedbackWriters.h"
 #include "support/Share.h"
+#include "support/ShownWindows.h"
 #include "support/TestFiles.h"
 #include "support/WindowChecks.h"
 #include "support/WindowFixture.h"
@@ -27,6 +29,8 @@ const QString kArticleName = u"network outage saturday morning.txt"_s;
 const QByteArray kArticle = "  Network outage  \r\nThe servers stop at 08:00.\r\n";
 // The article as the update leaves it after "Back at 10:00." was added at its end.
 const QByteArray kUpdated = kArticle + "Back at 10:00.\r\n\r\nUpdated by Ann Admin: 05-Mar-26 14:07\r\n";
+// How long a window may take to hear from the share, which answers far slower than a local folder.
+constexpr int kShareWait = 30000;
 
 QStringList filesIn(const QString& folder) {
     return QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name);
@@ -74,7 +78,9 @@ QStringList TestShareWriting::updateArticle(const test::ShareFolder& folder) {
     f.clock.moment = kNow;
     f.state.AdminMode = true;
     f.state.UserFullName = u"Ann Admin"_s;
-    Form4* window = f.director.showArticleText(folder.onMount(0, u"news"_s), kArticleName);
+    // The article is edited once the window has read it, as the administrator would.
+    Form4* window =
+        test::onceRead(f.director.showArticleText(folder.onMount(0, u"news"_s), kArticleName), kShareWait);
     QTextCursor cursor(window->controls().Text1->document());
     cursor.movePosition(QTextCursor::End);
     cursor.insertText(u"Back at 10:00.\n"_s);
@@ -135,7 +141,8 @@ void TestShareWriting::submittedFeedbackLandsOnTheServer() {
     Form5* window = f.director.showFeedback();
     window->controls().Text1->setPlainText(u"The café printer\njams on A3"_s);
     window->controls().Command1->click();
-    QTRY_COMPARE(f.dialogs.messages, QStringList{u"Your feedback has been recorded"_s});
+    QTRY_COMPARE_WITH_TIMEOUT(f.dialogs.messages, QStringList{u"Your feedback has been recorded"_s},
+                              kShareWait);
     QCOMPARE(test::readBytes(folder.onServer(u"comments/feedback.txt"_s)),
              earlier +
                  "Feedback recorded at: 05-Mar-26 14:07:30\r\nSubmitted by: Ann Smith\r\n"
@@ -164,6 +171,8 @@ void TestShareWriting::feedbackButtonOpensTheWindow() {
     {
         Form1 form(f.state, f.services, f.director);
         form.controls().Command3D5->click();
+        // The button tests the file on a file worker; the pointer is busy until the answer is in.
+        QTRY_COMPARE_WITH_TIMEOUT(form.cursor().shape(), Qt::ArrowCursor, kShareWait);
         messages = f.dialogs.messages;
         opened = f.director.feedback() != nullptr;
         f.director.closeAll();
@@ -257,12 +266,22 @@ void TestShareWriting::updatesLeaveTheMountWorkingForOthers() {
                            folder.onMount(0, u"news/canteen notice.txt"_s)});
     QVERIFY(reader.waitForStarted());
     const NativePath article(folder.onMount(0, u"news/"_s + kArticleName));
-    for (int round = 0; round < 10; ++round) {
+    // Each update on a file worker, as the article text window makes it: windows of the earlier tests
+    // made this the windows' thread.
+    const auto update = [article]() -> QString {
         const std::optional<TextDocument> loaded = readTextFile(article);
-        QVERIFY(loaded);
-        QVERIFY(pbk::updateArticle(article, articleDisplayText(article.path(), loaded->lines), u"Ann Admin"_s,
-                                   kNow, loaded->encoding, loaded->identity)
-                    .replace.replaced());
+        if (!loaded)
+            return u"the article was not read"_s;
+        if (!pbk::updateArticle(article, articleDisplayText(article.path(), loaded->lines), u"Ann Admin"_s,
+                                kNow, loaded->encoding, loaded->identity)
+                 .replace.replaced())
+            return u"the article was not rewritten"_s;
+        return QString();
+    };
+    for (int round = 0; round < 10; ++round) {
+        const QFuture<QString> updated = runFileWork(update);
+        QTRY_VERIFY_WITH_TIMEOUT(updated.isFinished(), kShareWait);
+        QCOMPARE(updated.result(), QString());
         // The reader reads once for each line it is given, a hundred times an update.
         reader.write(QByteArray(100, '\n'));
     }

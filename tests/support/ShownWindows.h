@@ -17,9 +17,9 @@
 namespace pbk::test {
 
 // A window that reads its file on a file worker, once its text stands, as the user sees it a moment after
-// it opened.
-template <typename Window> Window* onceRead(Window* window) {
-    if (window && !QTest::qWaitFor([window] { return !window->reading(); }))
+// it opened; a file on a share may take longer than `timeout` ms of a local folder.
+template <typename Window> Window* onceRead(Window* window, int timeout = 5000) {
+    if (window && !QTest::qWaitFor([window] { return !window->reading(); }, timeout))
         qWarning("%s is still reading its file", window->metaObject()->className());
     return window;
 }
