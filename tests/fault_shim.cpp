@@ -281,7 +281,7 @@ PBK_SLOW_PATH_CALL(rename, (const char* from, const char* to), (from, to), from)
 int statx(int at, const char* path, int flags, unsigned int mask, struct statx* status) {
     static const auto real = next<int (*)(int, const char*, int, unsigned int, struct statx*)>("statx");
     // A status asked of an open descriptor (an empty path) is slowed as the descriptor is.
-    if (path && !*path)
+    if (*path == '\0')
         slowDownDescriptor(at);
     else
         slowDownPath(at, path);

@@ -144,13 +144,16 @@ void Form1::openList(QAbstractButton* control, const QString& title, const QStri
                      Window* (WindowDirector::*show)(const QString&, const QString&)) {
     openWhenReachable(
         control, [directory] { return listTextFiles(directory).has_value(); }, failure,
-        [this, title, directory, show] {
-            // The hourglass while the list window is built.
-            BusyPointer busy(this);
-            (m_director.*show)(title, directory);
-            busy.release();
-            showWaitingPointer();
-        });
+        [this, title, directory, show] { showList(title, directory, show); });
+}
+
+template <typename Window>
+void Form1::showList(const QString& title, const QString& directory,
+                     Window* (WindowDirector::*show)(const QString&, const QString&)) {
+    BusyPointer busy(this);
+    (m_director.*show)(title, directory);
+    busy.release();
+    showWaitingPointer();
 }
 
 void Form1::openFeedback() {

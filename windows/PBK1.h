@@ -147,6 +147,10 @@ private:
     template <typename Window>
     void openList(QAbstractButton* control, const QString& title, const QString& directory,
                   const QString& failure, Window* (WindowDirector::*show)(const QString&, const QString&));
+    // Builds the list window under the hourglass, once its directory was found reachable.
+    template <typename Window>
+    void showList(const QString& title, const QString& directory,
+                  Window* (WindowDirector::*show)(const QString&, const QString&));
     void openFeedback();
     void openUserGuide();
     void describe(const QWidget* control);
